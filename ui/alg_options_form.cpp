@@ -26,6 +26,7 @@ namespace {
 constexpr QRgb kSilver = 0xFFC0C0C0; // the grid and outline pen, (192, 192, 192)
 constexpr QRgb kDark = 0xFF000000;   // the picture when the camera gave none
 constexpr int kPollMs = 10;          // how often the wait for the editor's frame looks at the slots
+constexpr int kFontPx = 11;          // the dialog's face
 constexpr int kSmallestFontPx = 7;   // a caption's font is not made smaller than this
 
 QLabel* Label(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -142,6 +143,10 @@ TAlgOptionsForm::TAlgOptionsForm(QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("AlgOptionsForm"));
     setFixedSize(ClientWidth, ClientHeight);
+    // The controls have fixed pixel boxes; one pixel-sized face for all of them fits their captions.
+    QFont face = font();
+    face.setPixelSize(kFontPx);
+    setFont(face);
     BuildComponents();
     SetCaptions();
 }
@@ -176,7 +181,9 @@ void TAlgOptionsForm::BuildComponents() {
     NoPictureLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette notePalette = NoPictureLabel->palette();
     notePalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    notePalette.setColor(QPalette::Window, QColor(kDark));
     NoPictureLabel->setPalette(notePalette);
+    NoPictureLabel->setAutoFillBackground(true); // the grid does not run through the text
     NoPictureLabel->hide();
 
     ApplyBtn = Button(this, "ApplyBtn", 112, 344, 83, 25);
@@ -272,6 +279,12 @@ bool TAlgOptionsForm::Edit(QWidget* parent, const AlgThread& alg, AlgOptions& op
 void TAlgOptionsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FitCaptions();
+    // The note as wide as its text, in the middle of the picture.
+    const int noteWidth =
+        std::min(ControlPictureWidth,
+                 QFontMetrics(NoPictureLabel->font()).horizontalAdvance(NoPictureLabel->text()) + 12);
+    NoPictureLabel->setGeometry((ControlPictureWidth - noteWidth) / 2, NoPictureLabel->y(), noteWidth,
+                                NoPictureLabel->height());
     // Centred on the desktop the dialog opens on.
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
