@@ -5,16 +5,27 @@
 #include "ui/quelm_form.h"
 #include "ui/rled.h"
 
+#include <QScopeGuard>
 #include <exception>
 
 namespace quelm {
+
+namespace {
+
+// Set while an editor is being opened or is open. While it waits for its frame nothing is modal yet, so
+// the command could be given again; a second editor is not opened over the first.
+bool editorActive = false;
+
+} // namespace
 
 bool TQuelmForm::EditDetectorOptions(int N) {
     AlgThread* alg = AlgOf(N);
     TVideoCapture* vc = VideoCaptureOf(N);
     TRLed* led = WarningRLedOf(N);
-    if (!alg || !vc || !led)
+    if (!alg || !vc || !led || editorActive)
         return false;
+    editorActive = true;
+    const auto done = qScopeGuard([] { editorActive = false; });
     // A fresh frame for the editor: it lands in one of the detector's slots like every delivery.
     EditorFrameRequest request = EditorFrameRequest::Before(*alg);
     request.requested = vc->CaptureFrame();

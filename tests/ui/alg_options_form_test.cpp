@@ -400,6 +400,15 @@ TEST(AlgOptionsFrameWait, TakesOnlyAFrameDeliveredAfterTheRequestAndWaitsBounded
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
 
+    // A frame written into a slot in place counts as delivered as well.
+    EditorFrameRequest inPlace = EditorFrameRequest::Before(alg);
+    inPlace.requested = true;
+    inPlace.timeoutMs = 20000;
+    QTimer::singleShot(50, [&] { alg.Image[alg.tempNo].bits()[0] ^= 0xFF; });
+    t.restart();
+    EXPECT_FALSE(WaitForEditorFrame(alg, inPlace).isNull());
+    EXPECT_LT(t.elapsed(), 10000);
+
     // When the camera said no frame would come, nothing is awaited.
     EditorFrameRequest none = EditorFrameRequest::Before(alg);
     none.requested = false;

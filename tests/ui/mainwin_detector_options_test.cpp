@@ -146,6 +146,7 @@ TEST(MainWindowDetectorOptions, CancelLeavesDetectorBarAndFileAsTheyWere) {
         EXPECT_EQ(form.spedTH->value(), 50);
         EXPECT_EQ(form.spedQZones->value(), 3);
         EXPECT_EQ(form.ControlZoneTable[1][1], 1);
+        EXPECT_FALSE(f.EditDetectorOptions(1)); // one editor at a time
         Press(form, 10, 10);
         form.spedTH->setValue(77);
         form.spedQZones->setValue(9);
