@@ -7,6 +7,7 @@
 // and calls Resume(). To end it, the owner calls Stop() (or destroys the object, which calls Stop()) on
 // the GUI thread, before the ports' objects go away. Stop() keeps running the hand-overs that the worker
 // is waiting for while it waits, so it never deadlocks (start, wait and terminate are not the owner's).
+#include "detector/alg_options.h"
 #include "detector/control_zone_list.h"
 #include "detector/detector_ports.h"
 #include "detector/zone_sums.h"
@@ -60,6 +61,12 @@ public:
     void LoadFromIni(const QString& FileName, const QString& Section);
     // Writes the four keys in that order; the list holds the q x q block. Throws IniError on a failed write.
     void SaveToIni(const QString& FileName, const QString& Section) const;
+
+    // Runs the editor on threshold1, qzones, FullFrame and the q x q block of ControlZone. On Apply (true)
+    // the detector takes the edited values: the whole ControlZone is cleared and the new q' x q' block
+    // copied in, q' clamped to 1..MaxZones. On Cancel (false) nothing changes. GUI thread only; the
+    // detector keeps measuring with its old values while the editor is open.
+    bool OptionsDialog(const OptionsEditor& editor);
 
     // Suspension takes effect at the next step boundary of the cycle; Resume continues from there.
     void Resume();

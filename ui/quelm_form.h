@@ -149,6 +149,13 @@ public:
     void QuelmTrayIconDblClick();
     void MinimizeClick();
 
+    // The detector options of camera N: asks the camera for a fresh frame, runs the control-zone editor
+    // over it (waiting at most EditorFrameWaitMs for the frame, the window running meanwhile) and on
+    // Apply saves the detector's settings into "MoveDAlg" N and moves the LED bar's colour break to the
+    // new threshold. True when the user applied. The detector measures with its old values until then.
+    bool EditDetectorOptions(int N);
+    static constexpr int EditorFrameWaitMs = 5000;
+
     // Opens a document with the desktop's application for it; tests replace it. Returns the previous one.
     using DocumentOpener = std::function<void(const QString& fileName)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);
