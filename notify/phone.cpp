@@ -18,6 +18,7 @@ bool IsErrorAnswer(const QByteArray& line) {
 TPhone::TPhone(QObject* aOwner)
     : QObject(aOwner) {
     FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer); // the pauses are never shorter than 500 ms
     connect(&FTimer, &QTimer::timeout, this, [this] { PauseEnded(); });
 }
 
