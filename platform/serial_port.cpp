@@ -69,6 +69,9 @@ bool SerialPort::Write(const QByteArray& bytes) {
         FLastError = QStringLiteral("%1: %2").arg(FDevice, FPort->errorString());
         return false;
     }
+    // Hands the bytes to the driver now, without blocking, so that a pause timed from here starts when
+    // they leave; what the driver cannot take yet follows from the event loop.
+    FPort->flush();
     return true;
 }
 

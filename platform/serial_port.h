@@ -25,7 +25,8 @@ public:
     bool IsOpen() const;
     const QString& Device() const { return FDevice; }
 
-    // Queues the bytes for sending; false with LastError() set when the port refuses them.
+    // Passes the bytes to the driver as far as it takes them at once and queues the rest; false with
+    // LastError() set when the port refuses them.
     bool Write(const QByteArray& bytes);
     // The characters received and not read yet.
     QByteArray ReadAll();
