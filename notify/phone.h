@@ -82,8 +82,8 @@ private:
     void Fail(const QString& reason, bool next = true);
     void Announce(const QString& reason);
 
-    SerialPort* FCOM = nullptr; // created on first use, owned as a child
-    QString FPort = QStringLiteral("/dev/ttyS1");
+    SerialPort* FCOM = nullptr;                   // created on first use, owned as a child
+    QString FPort = QStringLiteral("/dev/ttyS1"); // COM2, until the settings name the modem
     TSMSLang FSMSLang = TSMSLang::slRU;
     QStringList* FEcho = nullptr;
     int FAnswerTimeout = kDefaultAnswerTimeoutMs;
