@@ -6,6 +6,7 @@
 #include "core/ini_file.h"
 #include "core/program_folder.h"
 #include "detector/alg_thread.h"
+#include "notify/phone.h"
 #include "platform/sound_player.h"
 #include "ui/log_form.h"
 #include "ui/rled.h"
@@ -161,6 +162,12 @@ void TQuelmForm::BuildComponents() {
     FAlertSound->setObjectName(QStringLiteral("AlertSound"));
     FAlertSound->OnError = [this](SoundPlayer*, const QString& message) {
         AddLog(QStringLiteral("Cannot play the sound %1: %2.").arg(FSettings.PlayWAVFileName, message), 2);
+    };
+
+    AlertPhone = new TPhone(this);
+    AlertPhone->setObjectName(QStringLiteral("AlertPhone"));
+    AlertPhone->OnSMSFailed = [this](TPhone*, const QString& reason) {
+        AddLog(QStringLiteral("%1 (%2)").arg(Lang(LangKey::SMSFailed), reason), 2);
     };
 
     QuelmTrayIcon = new QSystemTrayIcon(this);
@@ -328,6 +335,12 @@ void TQuelmForm::LoadSettings() {
     Alerter1->SetAlertLength(loaded.MinVidLength);
     // The visual theme ("Skin") is read with the rest and has no use here: the desktop's style applies.
     // Language files and the SMS sender are applied by their own parts once they exist.
+
+    // The SMS sender's serial device and alphabet.
+    if (FSettings.SendSMS) {
+        AlertPhone->SetPort(PhonePortDevice(FSettings));
+        AlertPhone->SetSMSLang(FSettings.PhoneLang != 0 ? TSMSLang::slEN : TSMSLang::slRU);
+    }
 }
 
 void TQuelmForm::FirstRunNote() {

@@ -31,6 +31,7 @@ class SoundPlayer;
 class TAlerter;
 class TGraphConfig;
 class TLogForm;
+class TPhone;
 class TRLed;
 class TStretchedImage;
 class TVideoCapture;
@@ -74,6 +75,7 @@ public:
     QTimer* LPTScanTimer = nullptr;
     QSystemTrayIcon* QuelmTrayIcon = nullptr;
     QMenu* InfoPopupMenu = nullptr;
+    TPhone* AlertPhone = nullptr; // the SMS sender
 
     // --- fields
     std::uint8_t st_Data = 0;
@@ -216,6 +218,7 @@ private:
     bool StartClip(int N, const QString& path);
     void PlayAlertSound();
     void SendAlertNotices(int N);
+    void SendAlertSms(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
 
