@@ -97,8 +97,9 @@ QObject* HintHolder(const QObject* component) {
     if (const auto* menu = qobject_cast<const QMenu*>(component))
         return menu->menuAction();
     const int index = component->metaObject()->indexOfProperty("toolTip");
-    return index >= 0 && component->metaObject()->property(index).isWritable() ? const_cast<QObject*>(component)
-                                                                                 : nullptr;
+    return index >= 0 && component->metaObject()->property(index).isWritable()
+               ? const_cast<QObject*>(component)
+               : nullptr;
 }
 
 bool HasComponentHint(const QObject* component) {
