@@ -12,10 +12,13 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QTableView>
 #include <QTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -224,6 +227,33 @@ TEST_P(ShippedLanguage, TranslatedCaptionsFitTheirControls) {
                               << "\" needs " << widget->sizeHint().width() << " x "
                               << widget->sizeHint().height() << ", has " << widget->width() << " x "
                               << widget->height();
+    }
+}
+
+TEST_P(ShippedLanguage, LogEntriesFitTheMessageColumnWhereTheEnglishOnesDo) {
+    TLogForm log(dir_.path() + "/log.log", [](const QString&) {});
+    log.show();
+    for (int i = 0; i < 20; ++i) // enough rows for the scroll bar, which narrows the column
+        log.AddToLog(QStringLiteral("entry"), LogInfo);
+    log.Log().Flush();
+    QCoreApplication::processEvents();
+    QTableView* grid = log.LogStringGrid;
+    const int column = grid->visualRect(grid->model()->index(0, LogGrid::TextCol)).width();
+    const QFontMetrics metrics(grid->font());
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    auto needs = [&](const QString& text) { return metrics.horizontalAdvance(text) + margins; };
+    const LangKey entries[] = {LangKey::StopRec,    LangKey::StartRec,   LangKey::SMSFailed,
+                               LangKey::InitFailed, LangKey::Terminated, LangKey::LogOn,
+                               LangKey::LogOff,     LangKey::WatchOn,    LangKey::WatchOff,
+                               LangKey::CleanLog,   LangKey::DeviceLost, LangKey::WrongPassAttempt};
+    const QString section = QLatin1String(kLangStringsSection);
+    for (LangKey key : entries) {
+        const QString english = QString::fromUtf8(LangDefault(key));
+        const QString text = file_.Value(section, QLatin1String(LangKeyName(key)));
+        if (needs(english) <= column) {
+            EXPECT_LE(needs(text), column) << LangKeyName(key) << ": \"" << text.toStdString() << "\" needs "
+                                           << needs(text) << " of " << column << " pixels";
+        }
     }
 }
 
