@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libjpeg62-turbo-dev
   time
+  fonts-dejavu-core
 )
 
 missing=()
