@@ -88,7 +88,7 @@ TEST_F(LangFolder, AFileWithOnlyLogOnChangesOnlyThatString) {
 }
 
 TEST_F(LangFolder, NoChosenLanguageOrNoSuchFileLeavesEverythingEnglish) {
-    Write("Russian.lng", "[SpLangStr]\nLogOn=Quelm запущен.\n");
+    Write("Suomi.lng", "[SpLangStr]\nLogOn=Quelm käynnistyi.\n");
     for (const QString& language :
          {QString(), QStringLiteral("Default (English)"), QStringLiteral("Klingon")}) {
         EXPECT_EQ(LangFilePath(language), "") << language.toStdString();
@@ -98,7 +98,7 @@ TEST_F(LangFolder, NoChosenLanguageOrNoSuchFileLeavesEverythingEnglish) {
     }
     // The folder itself missing is no error either.
     ASSERT_TRUE(QDir(LangPath("")).removeRecursively());
-    LoadLangStrings("Russian");
+    LoadLangStrings("Suomi");
     EXPECT_EQ(Lang(LangKey::LogOn), "Quelm logged on.");
 }
 
@@ -158,7 +158,8 @@ TEST(LangFolders, ProgramFolderThenBesideTheExecutableThenTheInstalledDataFolder
 }
 
 TEST_F(LangFolder, TheProgramFolderWinsAndTheListNamesEveryLanguageOnce) {
-    // The test program's own folders hold no language files; the data folder beside it is made here.
+    // The test program's own folders hold no language files; the data folder beside it is made here, with
+    // languages no other test of this program looks up, since tests may run side by side.
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString share = QDir::cleanPath(exeFolder + "/../share");
     const QString data = share + "/quelm/Lang";
