@@ -439,8 +439,8 @@ void TQuelmForm::StartStopAlg(int N) {
         alg->Resume();
         AlgButtonOf(N)->setChecked(true);
         SetStatusIcon(2);
-        if (FSettings.UseExtDets)
-            LPTScanTimer->start();
+        if (FSettings.UseExtDets && !LPTScanTimer->isActive())
+            LPTScanTimer->start(); // a running poll keeps its pace
         AddLog(LangKey::WatchOn, 1);
     } else {
         ShowNotebookPage(N, kVideoPage);
@@ -652,10 +652,8 @@ void TQuelmForm::SaveLog() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Hooks filled in by the external detectors and the menu
+// Hooks filled in by the menu
 
-void TQuelmForm::LPTScanTimerTimer() {}
-void TQuelmForm::ReadLptPorts() {}
 void TQuelmForm::MenuButtonClick() {}
 void TQuelmForm::QuelmTrayIconDblClick() {}
 void TQuelmForm::MinimizeClick() {}

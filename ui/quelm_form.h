@@ -6,6 +6,7 @@
 #include "alert/snapshot.h"
 #include "core/lang_strings.h"
 #include "core/program_settings.h"
+#include "platform/parallel_port.h"
 #include "ui/message_box.h"
 
 #include <QDateTime>
@@ -141,7 +142,7 @@ public:
     void Alerter2StartAlert(TAlerter* Sender);
     void Alerter1StopAlert(TAlerter* Sender);
     void Alerter2StopAlert(TAlerter* Sender);
-    // The external detectors' poller and port reading; filled in with the parallel-port support.
+    // The external detectors: the port read at start-up and the poll on each tick of LPTScanTimer.
     void LPTScanTimerTimer();
     void ReadLptPorts();
     // The menu and tray commands; filled in with the menu.
@@ -211,6 +212,8 @@ private:
     void SendAlertNotices(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
+    // Logs a parallel-port failure once and its end once.
+    void ReportLptPort();
 
     void AddLog(const QString& text, std::uint8_t kind);
     void AddLog(LangKey key, std::uint8_t kind) { AddLog(Lang(key), kind); }
@@ -224,6 +227,9 @@ private:
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
+    // The first parallel port, opened by ReadLptPorts; whether its present failure has been logged.
+    std::unique_ptr<ParallelPort> FLptPort;
+    bool FLptProblemLogged = false;
     int FStatusIcon = 0;
     bool FShowDone = false;
     CloseState FCloseState = CloseState::NotStarted;
