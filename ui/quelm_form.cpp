@@ -152,6 +152,7 @@ void TQuelmForm::BuildComponents() {
     LPTScanTimer = new QTimer(this);
     LPTScanTimer->setObjectName(QStringLiteral("LPTScanTimer"));
     LPTScanTimer->setInterval(800);
+    LPTScanTimer->setTimerType(Qt::PreciseTimer); // a closing contact is seen within 800 ms
     connect(LPTScanTimer, &QTimer::timeout, this, [this] { LPTScanTimerTimer(); });
 
     InfoPopupMenu = new QMenu(this);

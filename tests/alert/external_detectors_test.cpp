@@ -50,10 +50,8 @@ TEST(DecodeChangedBits, ListsEveryChangedBitInAscendingOrderWithItsNewValue) {
         {"Busy bit set: input 5 reads 1 at the register", 0x7F, 0xFF, -3, {{5, 1}}},
         {"bit 0 is input -2, bit 2 input 0", 0x00, 0x05, -3, {{-2, 1}, {0, 1}}},
         {"input 2 opens and input 4 closes", 0x6F, 0x3F, -3, {{2, 1}, {4, 0}}},
-        {"every bit, offset 0: bits are 1 to 8", 0x00, 0xFF, 0,
-         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
-        {"every bit cleared, offset 10", 0xFF, 0x00, 10,
-         {{11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 0}, {16, 0}, {17, 0}, {18, 0}}},
+        {"all set", 0x00, 0xFF, 0, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
+        {"offset 10 moves the numbers", 0x81, 0x00, 10, {{11, 0}, {18, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

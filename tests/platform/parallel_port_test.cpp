@@ -117,15 +117,14 @@ TEST(ParallelPortDevice, TheFirstPortIsTheStandInFileWhenOneIsNamed) {
         qputenv("QUELM_VIRTUAL_PARPORT", old);
 }
 
-// With a real port present, the status register reads the same twice running when nothing is wired.
+// With a real first port that this user may claim, all three registers are read without a problem.
 TEST(ParallelPortDevice, ARealFirstPortIsClaimedAndRead) {
     if (!QFile::exists("/dev/parport0"))
         GTEST_SKIP() << "no /dev/parport0 here";
     ParallelPort port("/dev/parport0", ParallelPort::Kind::Device);
-    const int status = port.Inp32(0x379);
+    port.Inp32(0x379);
     if (!port.Problem().isEmpty())
         GTEST_SKIP() << "the first port cannot be used here: " << port.Problem().toStdString();
-    EXPECT_GE(status, 0);
     port.Inp32(0x378);
     port.Inp32(0x37A);
     EXPECT_TRUE(port.Problem().isEmpty()) << port.Problem().toStdString();

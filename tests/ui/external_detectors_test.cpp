@@ -44,23 +44,6 @@ std::vector<quelm::test::LogLine> Entries(const Station& st, int kind, const QSt
     return out;
 }
 
-// The instant (ms after show) of the n-th entry with this text, waiting for it; -1 when it did not come.
-qint64 WaitForEntry(const Station& st, const QString& text, int n, int timeoutMs) {
-    qint64 at = -1;
-    WaitFor(
-        [&] {
-            int seen = 0;
-            for (const auto& l : st.log)
-                if (l.text == text && ++seen == n) {
-                    at = l.atMs;
-                    return true;
-                }
-            return false;
-        },
-        timeoutMs);
-    return at;
-}
-
 TEST(ExternalDetectorsWatch, ThePollRunsFromTheFirstWatchOnToTheLastWatchOffOnlyWithUseExtDets) {
     for (bool use : {true, false}) {
         SCOPED_TRACE(use ? "UseExtDets on" : "UseExtDets off");
@@ -154,8 +137,8 @@ TEST(ExternalDetectorsPort, APortThatFailsWhileWatchedIsLoggedOnceAndItsReturnOn
             QFile::remove(st.PortFile());
         else
             st.SetPortBytes(c.bytes);
-        ASSERT_TRUE(WaitFor([&] { return static_cast<int>(Entries(st, 2, kNotWatched).size()) == failures; },
-                            3000));
+        ASSERT_TRUE(
+            WaitFor([&] { return static_cast<int>(Entries(st, 2, kNotWatched).size()) == failures; }, 3000));
         const auto errors = Entries(st, 2, kNotWatched);
         EXPECT_TRUE(errors.back().text.contains(QLatin1String(c.cause))) << errors.back().text.toStdString();
         Spin(1800); // two more polls: no more entries
@@ -195,7 +178,7 @@ struct ContactStation {
         TQuelmForm& f = *st.form;
         const qint64 closedAt = st.SinceShow();
         st.SetPortStatus(kInput1Closed);
-        const qint64 startAt = WaitForEntry(st, kStartRec, 1, 3000);
+        const qint64 startAt = st.WaitForEntry(kStartRec, 1, 3000);
         ASSERT_GE(startAt, 0) << "no alert from the closed contact";
         EXPECT_LT(startAt - closedAt, 1000) << "not within one second of the status byte's change";
         EXPECT_TRUE(f.Alerter1->Alerted());
@@ -206,7 +189,7 @@ struct ContactStation {
         EXPECT_EQ(st.Count(kStopRec), 0) << "the alert ended while the contact was still closed";
         const qint64 openedAt = st.SinceShow();
         st.SetPortStatus(kAllOpen);
-        const qint64 stopAt = WaitForEntry(st, kStopRec, 1, 4000);
+        const qint64 stopAt = st.WaitForEntry(kStopRec, 1, 4000);
         ASSERT_GE(stopAt, 0) << "the alert did not end after the contact opened";
         // AlertLength (1 s) after the last poll that saw the contact closed, at most 800 ms before it opened.
         EXPECT_GE(stopAt - openedAt, 1000 - 800 - 50);

@@ -166,6 +166,23 @@ public:
         return n;
     }
 
+    // Waits for the n-th entry with this text; its instant (ms after show), or -1 when it did not come.
+    qint64 WaitForEntry(const QString& text, int n, int timeoutMs) const {
+        qint64 at = -1;
+        WaitFor(
+            [&] {
+                int seen = 0;
+                for (const auto& l : log)
+                    if (l.text == text && ++seen == n) {
+                        at = l.atMs;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return at;
+    }
+
     // Whether the virtual cameras are listed, so that a camera's picture can be expected.
     static bool CamerasAvailable() {
         TVideoCapture probe;
