@@ -96,7 +96,12 @@ bool ParallelPort::OpenDevice() {
     // Exclusive, so that the claim fails at once when the printer driver or another program has the
     // port, instead of blocking the caller until it is free.
     if (::ioctl(FFd, PPEXCL) != 0 || ::ioctl(FFd, PPCLAIM) != 0) {
-        FProblem = QStringLiteral("cannot claim %1 (%2)").arg(FPath, Cause(errno));
+        // ppdev refuses the exclusive registration with ENXIO while another driver is on the port.
+        const int error = errno;
+        const QString why = error == ENXIO || error == EBUSY
+                                ? QStringLiteral("another driver, such as the printer driver lp, holds it")
+                                : Cause(error);
+        FProblem = QStringLiteral("cannot claim %1 (%2)").arg(FPath, why);
         CloseDevice();
         return false;
     }
