@@ -212,6 +212,8 @@ private:
     void SendAlertNotices(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
+    // Reads the port's three registers; the status becomes the baseline when the port could be read.
+    void TakeLptRegisters();
     // Logs a parallel-port failure once and its end once.
     void ReportLptPort();
 
@@ -227,8 +229,10 @@ private:
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
-    // The first parallel port, opened by ReadLptPorts; whether its present failure has been logged.
+    // The first parallel port, opened by ReadLptPorts; whether its registers have been read from it (not
+    // the constant bytes of a port that cannot be read); whether its present failure has been logged.
     std::unique_ptr<ParallelPort> FLptPort;
+    bool FLptRegistersRead = false;
     bool FLptProblemLogged = false;
     int FStatusIcon = 0;
     bool FShowDone = false;

@@ -21,16 +21,21 @@ QString NotWatched(const ParallelPort& port) {
 void TQuelmForm::ReadLptPorts() {
     if (!FLptPort)
         FLptPort = ParallelPort::FirstPort();
-    const LptRegisters r = quelm::ReadLptPorts(*FLptPort);
-    st_Data = r.Data;
-    st_Control = r.Control;
-    st_Status = r.Status;
-    if (FLptPort->Problem().isEmpty() || !FSettings.UseExtDets)
+    TakeLptRegisters();
+    if (FLptRegistersRead || !FSettings.UseExtDets)
         return;
     // The log window is created after the main window: the entry is written once the event loop runs.
     FLptProblemLogged = true;
     QMetaObject::invokeMethod(
         this, [this, text = NotWatched(*FLptPort)] { AddLog(text, 2); }, Qt::QueuedConnection);
+}
+
+void TQuelmForm::TakeLptRegisters() {
+    const LptRegisters r = quelm::ReadLptPorts(*FLptPort);
+    st_Data = r.Data;
+    st_Control = r.Control;
+    st_Status = r.Status;
+    FLptRegistersRead = FLptPort->Problem().isEmpty();
 }
 
 void TQuelmForm::LPTScanTimerTimer() {
@@ -40,7 +45,10 @@ void TQuelmForm::LPTScanTimerTimer() {
     // one frame per poll keeps it recent.
     if (!WatchOn(1) && !Alerter1->Alerted() && FSettings.rtvideo && !QuelmTrayIcon->isVisible())
         VideoCapture1->CaptureFrame();
-    ScanExternalDetectors(*FLptPort, st_Status, *Alerter1);
+    if (FLptRegistersRead)
+        ScanExternalDetectors(*FLptPort, st_Status, *Alerter1);
+    else
+        TakeLptRegisters(); // a port unreadable at start-up: its first reading is the baseline, not a change
     ReportLptPort();
 }
 

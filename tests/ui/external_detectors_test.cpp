@@ -151,6 +151,32 @@ TEST(ExternalDetectorsPort, APortThatFailsWhileWatchedIsLoggedOnceAndItsReturnOn
     EXPECT_EQ(st.Count(kStartRec), 0);
 }
 
+// A port that could not be read at start-up has no baseline: the first reading it gives becomes one, so
+// bits that differ from the constant bytes it read before are no contacts closing.
+TEST(ExternalDetectorsPort, APortThatComesAfterStartUpGivesItsBaselineAtItsFirstRead) {
+    Station st;
+    QFile::remove(st.PortFile());
+    st.Create();
+    TQuelmForm& f = *st.form;
+    int reports = 0;
+    f.Alerter1->OnStartAlert = [&](TAlerter*) { ++reports; }; // the poll is under test, not the reactions
+    f.Alerter1->OnStopAlert = nullptr;
+    f.WatchOffRequested[0] = false;
+    f.StartStopAlg1();
+    Spin(900);
+    EXPECT_EQ(f.st_Status, 0xFF);
+    // Bits 0 to 2 read low on this port: against the constant 0xFF they would be inputs -2 to 0 closing.
+    st.SetPortBytes(QByteArray("\x00\x78\x0C", 3));
+    ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchedAgain) == 1; }, 3000));
+    Spin(1700);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(f.st_Status, 0x78);
+    EXPECT_EQ(f.st_Control, 0x0C);
+    st.SetPortStatus(0x70); // input 1 closes
+    ASSERT_TRUE(WaitFor([&] { return reports == 1; }, 3000));
+    EXPECT_EQ(f.st_Status, 0x78);
+}
+
 // A station on fed cameras showing a still scene, with a records folder; camera 1's alert lasts 1 s.
 struct ContactStation {
     explicit ContactStation(bool manual)
