@@ -275,6 +275,9 @@ TEST(ExternalDetectorsEndToEnd, WithOnlyCameraTwoWatchedAContactStillGivesCamera
     ASSERT_TRUE(f.LPTScanTimer->isActive());
     // The poll keeps camera 1's picture recent although its detector asks for no frames.
     ASSERT_TRUE(WaitFor([&] { return !f.CamImage1->Picture().isNull(); }, 4000));
+    // The picture came just after a poll; the contact closes in the middle of the next period, so that a
+    // loaded machine's late tick does not take the alert past its one second.
+    Spin(400);
     c.CloseAndOpenInput1(1000);
     EXPECT_FALSE(f.WatchOn(1)) << "the end of the alert switched camera 1's watch on";
     EXPECT_TRUE(f.WatchOn(2));
