@@ -155,6 +155,7 @@ void TQuelmForm::BuildComponents() {
     LPTScanTimer = new QTimer(this);
     LPTScanTimer->setObjectName(QStringLiteral("LPTScanTimer"));
     LPTScanTimer->setInterval(800);
+    LPTScanTimer->setTimerType(Qt::PreciseTimer); // a closing contact is seen within 800 ms
     connect(LPTScanTimer, &QTimer::timeout, this, [this] { LPTScanTimerTimer(); });
 
     InfoPopupMenu = new QMenu(this);
@@ -457,8 +458,8 @@ void TQuelmForm::StartStopAlg(int N) {
         alg->Resume();
         AlgButtonOf(N)->setChecked(true);
         SetStatusIcon(2);
-        if (FSettings.UseExtDets)
-            LPTScanTimer->start();
+        if (FSettings.UseExtDets && !LPTScanTimer->isActive())
+            LPTScanTimer->start(); // a running poll keeps its pace
         AddLog(LangKey::WatchOn, 1);
     } else {
         ShowNotebookPage(N, kVideoPage);
@@ -684,10 +685,8 @@ void TQuelmForm::LOButtonClick() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Hooks filled in by the external detectors and the menu
+// Hooks filled in by the menu
 
-void TQuelmForm::LPTScanTimerTimer() {}
-void TQuelmForm::ReadLptPorts() {}
 void TQuelmForm::MenuButtonClick() {}
 void TQuelmForm::QuelmTrayIconDblClick() {}
 void TQuelmForm::MinimizeClick() {}
