@@ -14,6 +14,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libjpeg62-turbo-dev
   time
+  # the mail tests' SMTP server on loopback, and the certificate for its TLS modes
+  python3-aiosmtpd openssl
 )
 
 missing=()
