@@ -27,6 +27,7 @@ class QToolButton;
 namespace quelm {
 
 class AlgThread;
+class LogLink;
 class SoundPlayer;
 class TAlerter;
 class TGraphConfig;
@@ -103,6 +104,11 @@ public:
 
     // Waits until every snapshot handed to the background has reached the disk; failures are logged.
     void WaitForSnapshots() { HarvestSnapshots(true); }
+
+    // The alert e-mail: time limits, in milliseconds, of the mail threads started from now on (the TCP
+    // connection; each reply). Tests shorten them.
+    int MailConnectTimeoutMs = 30000;
+    int MailReplyTimeoutMs = 60000;
 
     const quelm::ProgramSettings& Settings() const { return FSettings; }
     quelm::ProgramSettings& Settings() { return FSettings; }
@@ -209,6 +215,7 @@ private:
     bool StartClip(int N, const QString& path);
     void PlayAlertSound();
     void SendAlertNotices(int N);
+    void SendAlertMail(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
 
@@ -222,6 +229,10 @@ private:
     SoundPlayer* FAlertSound = nullptr;
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
+    // Whether the last alert's snapshot reached the disk; ready and false when none is on its way.
+    std::shared_future<bool> FSnapshotWritten;
+    // The mail threads' way into the log, cut when the window goes; the threads may outlive it.
+    std::shared_ptr<LogLink> FMailLog;
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
     int FStatusIcon = 0;
