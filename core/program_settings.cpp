@@ -51,7 +51,8 @@ LoadedSettings LoadSettings(const IniFile& ini) {
     p.EmailPass = str("EmailPass", d.EmailPass);
     {
         const int security = ini.ReadInteger(s, QStringLiteral("EmailSecurity"), d.EmailSecurity);
-        p.EmailSecurity = security >= 0 && security <= 2 ? static_cast<std::uint8_t>(security) : d.EmailSecurity;
+        p.EmailSecurity =
+            security >= 0 && security <= 2 ? static_cast<std::uint8_t>(security) : d.EmailSecurity;
     }
     p.LangFile = str("LangFile", d.LangFile);
     p.UsePass = flag("UsePass", d.UsePass);

@@ -109,8 +109,9 @@ bool StartMailThread(MailJob job) {
         std::thread([job = std::move(job)] { RunMailThread(job); }).detach();
         return true;
     } catch (const std::system_error& e) {
-        Log(report, Failure(report, QStringLiteral("no thread could be started (%1)")
-                                        .arg(QString::fromLocal8Bit(e.what()))));
+        Log(report,
+            Failure(report,
+                    QStringLiteral("no thread could be started (%1)").arg(QString::fromLocal8Bit(e.what()))));
         return false;
     }
 }

@@ -54,7 +54,8 @@ void SmtpClient::Connect() {
         const QHostInfo info = QHostInfo::fromName(Host);
         addresses = info.addresses();
         if (info.error() != QHostInfo::NoError || addresses.isEmpty())
-            throw SmtpError(QStringLiteral("the mail server %1 cannot be found (%2)").arg(Host, info.errorString()));
+            throw SmtpError(
+                QStringLiteral("the mail server %1 cannot be found (%2)").arg(Host, info.errorString()));
     }
 
     // Every address of the name in turn, within one time limit.
@@ -121,8 +122,8 @@ void SmtpClient::StartEncryption(const QString& step) {
         for (const QSslError& e : errors)
             texts.push_back(e.errorString());
         texts.removeDuplicates();
-        throw SmtpError(
-            QStringLiteral("the certificate of %1 was not accepted: %2").arg(Where(), texts.join(QStringLiteral("; "))));
+        throw SmtpError(QStringLiteral("the certificate of %1 was not accepted: %2")
+                            .arg(Where(), texts.join(QStringLiteral("; "))));
     }
     if (ssl->error() == QAbstractSocket::SocketTimeoutError)
         ConnectionLost(step, true);
@@ -161,7 +162,8 @@ bool SmtpClient::OffersAuth(const QString& mechanism) const {
         if (!upper.startsWith(QStringLiteral("AUTH")) || upper.size() < 5 ||
             (upper[4] != QLatin1Char(' ') && upper[4] != QLatin1Char('=')))
             continue;
-        const QStringList words = upper.mid(5).split(QRegularExpression(QStringLiteral("[ =]")), Qt::SkipEmptyParts);
+        const QStringList words =
+            upper.mid(5).split(QRegularExpression(QStringLiteral("[ =]")), Qt::SkipEmptyParts);
         if (words.contains(mechanism.toUpper()))
             return true;
     }
@@ -282,8 +284,10 @@ SmtpClient::Reply SmtpClient::ReadReply(const QString& step) {
         const QString text = QString::fromUtf8(line);
         bool ok = false;
         const int code = text.left(3).toInt(&ok);
-        if (!ok || code < 100 || code > 599 || (text.size() > 3 && text[3] != QLatin1Char(' ') && text[3] != QLatin1Char('-')))
-            throw SmtpError(QStringLiteral("%1 sent no proper answer to %2: %3").arg(Where(), step, text.left(200)));
+        if (!ok || code < 100 || code > 599 ||
+            (text.size() > 3 && text[3] != QLatin1Char(' ') && text[3] != QLatin1Char('-')))
+            throw SmtpError(
+                QStringLiteral("%1 sent no proper answer to %2: %3").arg(Where(), step, text.left(200)));
         reply.code = code;
         reply.lines.push_back(text);
         if (text.size() <= 3 || text[3] == QLatin1Char(' '))
@@ -297,7 +301,8 @@ void SmtpClient::Refused(const QString& what, const Reply& reply) {
 
 void SmtpClient::ConnectionLost(const QString& step, bool timedOut) {
     if (timedOut)
-        throw SmtpError(QStringLiteral("%1 did not answer %2 within %3").arg(Where(), step, Seconds(ReplyTimeoutMs)));
+        throw SmtpError(
+            QStringLiteral("%1 did not answer %2 within %3").arg(Where(), step, Seconds(ReplyTimeoutMs)));
     throw SmtpError(QStringLiteral("%1 closed the connection during %2").arg(Where(), step));
 }
 

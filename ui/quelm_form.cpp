@@ -94,7 +94,7 @@ TQuelmForm::TQuelmForm(QWidget* parent)
 }
 
 TQuelmForm::~TQuelmForm() {
-    FMailLog->Cut(); // mail threads still running no longer reach this window
+    FMailLog->Cut();        // mail threads still running no longer reach this window
     HarvestSnapshots(true); // no worker outlives the window it reports to
     // Detectors stop before the components they report to go away.
     for (auto& alg : FAlgs)

@@ -91,13 +91,14 @@ bool TQuelmForm::SaveSnapshot(int N, const QString& path) {
     // and the rename onto the record's name happen on a worker, off the GUI thread.
     auto written = std::make_shared<std::promise<bool>>();
     FSnapshotWritten = written->get_future().share();
-    FSnapshotCommits.push_back(std::async(std::launch::async, [this, s = std::move(staged), written]() mutable {
-        SnapshotResult done = CommitSnapshot(std::move(s));
-        written->set_value(done.Written()); // a mail waiting for the snapshot goes on now
-        QMetaObject::invokeMethod(
-            this, [this] { HarvestSnapshots(false); }, Qt::QueuedConnection);
-        return done;
-    }));
+    FSnapshotCommits.push_back(
+        std::async(std::launch::async, [this, s = std::move(staged), written]() mutable {
+            SnapshotResult done = CommitSnapshot(std::move(s));
+            written->set_value(done.Written()); // a mail waiting for the snapshot goes on now
+            QMetaObject::invokeMethod(
+                this, [this] { HarvestSnapshots(false); }, Qt::QueuedConnection);
+            return done;
+        }));
     return true;
 }
 

@@ -24,34 +24,35 @@ TEST(MailMessage, WithTheSnapshotTheTwoPartFormIsWrittenLineByLine) {
     c.AttachmentName = "Warning_cam1_2012.12.26_101500.jpg";
     c.Attachment = QByteArray(120, '\xAB'); // 57 + 57 + 6 bytes: two full lines and a short one
     const QByteArray b64 = c.Attachment.toBase64();
-    const QByteArray expected = "From: Station <a@b>\r\n"
-                                "Subject: Quelm - alert message\r\n"
-                                "To: c@d\r\n"
-                                "Content-Type: multipart/mixed; boundary=\"0123456789=_abcdefghijABCDEFGHIJKL\"\r\n"
-                                "MIME-Version: 1.0\r\n"
-                                "Date: Wed, 26 Dec 2012 10:15:00 +0400\r\n"
-                                "\r\n"
-                                "This is a multi-part message in MIME format\r\n"
-                                "\r\n"
-                                "--0123456789=_abcdefghijABCDEFGHIJKL\r\n"
-                                "Content-Type: text/plain\r\n"
-                                "Content-Transfer-Encoding: quoted-printable\r\n"
-                                "Content-Disposition: inline\r\n"
-                                "\r\n"
-                                "Quelm detected alert. See attached file.\r\n"
-                                "\r\n"
-                                "--0123456789=_abcdefghijABCDEFGHIJKL\r\n"
-                                "Content-Type: application/octet-stream;\r\n"
-                                "\tname=\"Warning_cam1_2012.12.26_101500.jpg\"\r\n"
-                                "Content-Transfer-Encoding: base64\r\n"
-                                "Content-Disposition: attachment;\r\n"
-                                "\tfilename=\"Warning_cam1_2012.12.26_101500.jpg\"\r\n"
-                                "\r\n" +
-                                b64.mid(0, 76) + "\r\n" + b64.mid(76, 76) + "\r\n" + b64.mid(152) +
-                                "\r\n"
-                                "\r\n"
-                                "--0123456789=_abcdefghijABCDEFGHIJKL--\r\n"
-                                "\r\n";
+    const QByteArray expected =
+        "From: Station <a@b>\r\n"
+        "Subject: Quelm - alert message\r\n"
+        "To: c@d\r\n"
+        "Content-Type: multipart/mixed; boundary=\"0123456789=_abcdefghijABCDEFGHIJKL\"\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Date: Wed, 26 Dec 2012 10:15:00 +0400\r\n"
+        "\r\n"
+        "This is a multi-part message in MIME format\r\n"
+        "\r\n"
+        "--0123456789=_abcdefghijABCDEFGHIJKL\r\n"
+        "Content-Type: text/plain\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n"
+        "Content-Disposition: inline\r\n"
+        "\r\n"
+        "Quelm detected alert. See attached file.\r\n"
+        "\r\n"
+        "--0123456789=_abcdefghijABCDEFGHIJKL\r\n"
+        "Content-Type: application/octet-stream;\r\n"
+        "\tname=\"Warning_cam1_2012.12.26_101500.jpg\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment;\r\n"
+        "\tfilename=\"Warning_cam1_2012.12.26_101500.jpg\"\r\n"
+        "\r\n" +
+        b64.mid(0, 76) + "\r\n" + b64.mid(76, 76) + "\r\n" + b64.mid(152) +
+        "\r\n"
+        "\r\n"
+        "--0123456789=_abcdefghijABCDEFGHIJKL--\r\n"
+        "\r\n";
     EXPECT_EQ(BuildMailMessage(c), expected);
 }
 
@@ -113,7 +114,8 @@ TEST(MailMessage, QuotedPrintableCases) {
 }
 
 TEST(MailMessage, DotStuffingDoublesALeadingDotOnEveryLine) {
-    EXPECT_EQ(DotStuff(".first\r\nmiddle.\r\n.\r\n..two\r\n"), QByteArray("..first\r\nmiddle.\r\n..\r\n...two\r\n"));
+    EXPECT_EQ(DotStuff(".first\r\nmiddle.\r\n.\r\n..two\r\n"),
+              QByteArray("..first\r\nmiddle.\r\n..\r\n...two\r\n"));
     EXPECT_EQ(DotStuff("no dots\r\n"), QByteArray("no dots\r\n"));
 }
 
@@ -140,7 +142,8 @@ TEST(MailMessage, AddressesSplitIntoDisplayNameAndEnvelopeAddress) {
 }
 
 TEST(MailMessage, LongNonAsciiTextBecomesSeveralEncodedWordsOfAtMost75Characters) {
-    const QString text = QString::fromUtf8("Überwachungskamera im Erdgeschoß, Küche und Flur — Zweigstelle Nürnberg");
+    const QString text =
+        QString::fromUtf8("Überwachungskamera im Erdgeschoß, Küche und Flur — Zweigstelle Nürnberg");
     const QByteArray encoded = EncodeHeaderText(text);
     QString decoded;
     for (const QByteArray& word : encoded.split(' ')) {

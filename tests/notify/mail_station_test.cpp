@@ -140,7 +140,8 @@ TEST(MailStation, AFailedMailIsLoggedAndAWindowThatGoesFirstNeitherWaitsNorHears
         for (const auto& l : m.st.log)
             if (l.kind == 2) {
                 ++errors;
-                EXPECT_TRUE(l.text.startsWith("Mail to owner@example.org not sent: ")) << l.text.toStdString();
+                EXPECT_TRUE(l.text.startsWith("Mail to owner@example.org not sent: "))
+                    << l.text.toStdString();
                 EXPECT_TRUE(l.text.contains("Recipient address rejected")) << l.text.toStdString();
             }
         EXPECT_EQ(errors, 1);

@@ -116,9 +116,8 @@ TEST_F(MailThread, TheServerReceivesThePartsDialogueAndTheMessageWithTheSnapshot
 
     const auto sessions = server.WaitForSessions(1);
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].commands,
-              QStringList({Ehlo(), "AUTH LOGIN", "dXNlcg==", "c2VjcmV0", "RSET", "MAIL FROM: <a@b>", "RCPT TO:<c@d>",
-                           "DATA", "QUIT"}));
+    EXPECT_EQ(sessions[0].commands, QStringList({Ehlo(), "AUTH LOGIN", "dXNlcg==", "c2VjcmV0", "RSET",
+                                                 "MAIL FROM: <a@b>", "RCPT TO:<c@d>", "DATA", "QUIT"}));
     ASSERT_EQ(sessions[0].messages.size(), 1);
     const QJsonObject m = sessions[0].messages.at(0).toObject();
     EXPECT_EQ(m.value("subject").toString(), "Quelm - alert message");
@@ -138,7 +137,8 @@ TEST_F(MailThread, TheServerReceivesThePartsDialogueAndTheMessageWithTheSnapshot
     EXPECT_EQ(file.value("name").toString(), "Warning_cam1_2012.12.26_101500.jpg");
     EXPECT_EQ(PartBytes(file), jpeg);
     const QString raw = m.value("raw").toString();
-    EXPECT_TRUE(raw.contains(QRegularExpression("\r\nDate: \\w{3}, \\d{1,2} \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n")));
+    EXPECT_TRUE(raw.contains(
+        QRegularExpression("\r\nDate: \\w{3}, \\d{1,2} \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n")));
     EXPECT_FALSE(raw.contains("Message-Id", Qt::CaseInsensitive));
     EXPECT_FALSE(raw.contains("X-Mailer", Qt::CaseInsensitive));
 }
@@ -152,7 +152,8 @@ TEST_F(MailThread, WithoutAUserNameNoAuthIsSentAndAMissingSnapshotGivesThePlainF
     EXPECT_TRUE(log.Entries().empty()) << log.Texts().join("\n").toStdString();
     const auto sessions = server.WaitForSessions(1);
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].commands, QStringList({Ehlo(), "RSET", "MAIL FROM: <a@b>", "RCPT TO:<c@d>", "DATA", "QUIT"}));
+    EXPECT_EQ(sessions[0].commands,
+              QStringList({Ehlo(), "RSET", "MAIL FROM: <a@b>", "RCPT TO:<c@d>", "DATA", "QUIT"}));
     const QJsonObject m = sessions[0].messages.at(0).toObject();
     EXPECT_EQ(m.value("content_type").toString(), "text/plain");
     EXPECT_EQ(m.value("subject").toString(), "Quelm - alert message");
@@ -185,10 +186,12 @@ TEST_F(MailThread, ARejectedRecipientGivesOneEntryWithTheServersTextThenRsetAndQ
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].second, 2);
     EXPECT_TRUE(entries[0].first.startsWith("Mail to c@d not sent: ")) << entries[0].first.toStdString();
-    EXPECT_TRUE(entries[0].first.contains("550 5.1.1 <c@d>: Recipient address rejected")) << entries[0].first.toStdString();
+    EXPECT_TRUE(entries[0].first.contains("550 5.1.1 <c@d>: Recipient address rejected"))
+        << entries[0].first.toStdString();
     const auto sessions = server.WaitForSessions(1);
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].commands, QStringList({Ehlo(), "RSET", "MAIL FROM: <a@b>", "RCPT TO:<c@d>", "RSET", "QUIT"}));
+    EXPECT_EQ(sessions[0].commands,
+              QStringList({Ehlo(), "RSET", "MAIL FROM: <a@b>", "RCPT TO:<c@d>", "RSET", "QUIT"}));
     EXPECT_TRUE(sessions[0].messages.isEmpty());
 }
 
@@ -320,13 +323,18 @@ TEST_F(MailThread, TlsRefusalsEndTheMailWithOneEntryAndNothingIsSent) {
         QString expected;
     };
     const Case cases[] = {
-        {"untrusted certificate", QStringList{"--starttls"} + tlsFiles, "localhost", MailSecurity::StartTls, false,
-         "the certificate of localhost:%1 was not accepted"},
+        {"untrusted certificate", QStringList{"--starttls"} + tlsFiles, "localhost", MailSecurity::StartTls,
+         false, "the certificate of localhost:%1 was not accepted"},
         {"host name not in the certificate", QStringList{"--starttls"} + tlsFiles, "127.0.0.1",
          MailSecurity::StartTls, true, "the certificate of 127.0.0.1:%1 was not accepted"},
-        {"implicit TLS, untrusted", QStringList{"--implicit-tls"} + tlsFiles, "localhost", MailSecurity::ImplicitTls,
-         false, "the certificate of localhost:%1 was not accepted"},
-        {"no STARTTLS offered", {}, "127.0.0.1", MailSecurity::StartTls, true, "127.0.0.1:%1 does not offer STARTTLS"},
+        {"implicit TLS, untrusted", QStringList{"--implicit-tls"} + tlsFiles, "localhost",
+         MailSecurity::ImplicitTls, false, "the certificate of localhost:%1 was not accepted"},
+        {"no STARTTLS offered",
+         {},
+         "127.0.0.1",
+         MailSecurity::StartTls,
+         true,
+         "127.0.0.1:%1 does not offer STARTTLS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,8 +378,10 @@ TEST_F(MailThread, ConnectionFaultsEachGiveOneEntryThatSaysWhatAndWhereWithoutAH
         {"silent", "127.0.0.1", "Mail to c@d not sent: 127.0.0.1:%1 did not answer the greeting within 2 s."},
         {"greeting-refused", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 refused the connection: 554 5.3.2 service not available."},
-        {"silent-after-data", "127.0.0.1", "Mail to c@d not sent: 127.0.0.1:%1 did not answer the message within 2 s."},
-        {"drop-in-data", "127.0.0.1", "Mail to c@d not sent: 127.0.0.1:%1 closed the connection during the message."},
+        {"silent-after-data", "127.0.0.1",
+         "Mail to c@d not sent: 127.0.0.1:%1 did not answer the message within 2 s."},
+        {"drop-in-data", "127.0.0.1",
+         "Mail to c@d not sent: 127.0.0.1:%1 closed the connection during the message."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode ? c.mode : c.host.toStdString().c_str());

@@ -35,8 +35,8 @@ public:
         record_ = dir_.file(QStringLiteral("record.jsonl"));
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{TestsFolder() + QStringLiteral("/smtp_server.py"), QStringLiteral("--record"),
-                                   record_} +
+                       QStringList{TestsFolder() + QStringLiteral("/smtp_server.py"),
+                                   QStringLiteral("--record"), record_} +
                            args);
         QElapsedTimer t;
         t.start();
@@ -105,9 +105,10 @@ public:
         key_ = dir_.file(QStringLiteral("key.pem"));
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                        QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
                        QStringLiteral("subjectAltName=DNS:localhost"), QStringLiteral("-keyout"), key_,
                        QStringLiteral("-out"), cert_});
