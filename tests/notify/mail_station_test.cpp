@@ -32,7 +32,7 @@ const QString kStopRec = QStringLiteral("Stop record.");
 // A station whose camera 1 is fed by the test and whose mail goes to the given loopback port.
 class MailStation {
 public:
-    explicit MailStation(quint16 port)
+    explicit MailStation(quint16 port, bool secondCamera = false)
         : st(nullptr) {
         qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
         records = st.File("records");
@@ -47,6 +47,8 @@ public:
         st.Set("quelm", "EmailFrom", "Quelm <station@example.org>");
         st.Set("quelm", "EmailTo", "owner@example.org");
         st.SetCameraConfig(1, "cam1");
+        if (secondCamera)
+            st.SetCameraConfig(2, "cam2");
     }
 
     void Start() {
@@ -113,6 +115,33 @@ TEST(MailStation, EveryAlertStartOfAMovingCameraSendsOneMailWithThatAlertsSnapsh
     EXPECT_EQ(attached, snapshots);
     for (const auto& l : m.st.log)
         EXPECT_NE(l.kind, 2) << l.text.toStdString();
+}
+
+TEST(MailStation, BothCamerasAlertingAtOnceSendTwoMailsEachWithItsOwnCamerasSnapshot) {
+    SmtpServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    MailStation m(server.port(), true);
+    REQUIRE_CAMERAS();
+    m.Start();
+    TQuelmForm& f = *m.st.form;
+    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 2, 8000));
+    Spin(300);
+    f.Alerter1->DoAlert(true);
+    f.Alerter2->DoAlert(true);
+    const auto sessions = server.WaitForSessions(2);
+    ASSERT_EQ(sessions.size(), 2u);
+    f.WaitForSnapshots();
+    QStringList attached;
+    for (const auto& s : sessions) {
+        const QJsonObject file = s.messages.at(0).toObject().value("parts").toArray().at(1).toObject();
+        const QString name = file.value("filename").toString();
+        attached << name.left(QStringLiteral("Warning_cam1").size());
+        QFile jpeg(QDir(m.records).filePath(name));
+        ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(QByteArray::fromBase64(file.value("bytes").toString().toLatin1()), jpeg.readAll());
+    }
+    attached.sort();
+    EXPECT_EQ(attached, QStringList({"Warning_cam1", "Warning_cam2"}));
 }
 
 TEST(MailStation, AFailedMailIsLoggedAndAWindowThatGoesFirstNeitherWaitsNorHearsFromTheThread) {

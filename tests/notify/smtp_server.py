@@ -6,7 +6,7 @@ written when the connection ends: the command lines the client sent (message tex
 message received, parsed by Python's email package.
 
 Modes: "aiosmtpd" (a real server; optional AUTH, a rejected recipient, STARTTLS or implicit TLS,
-EHLO refused) and scripted faults: "silent" (no greeting), "greeting-refused", "silent-after-data"
+EHLO refused) and scripted faults: "silent" (no greeting), "greeting-refused", "hello-refused", "silent-after-data"
 (no answer to the message), "drop-in-data" (the connection closed as the message arrives).
 """
 import argparse
@@ -146,15 +146,15 @@ class Scripted(asyncio.Protocol):
 
     def data_received(self, data):
         self.transcript.add(data)
-        if self.in_data and self.mode == "drop-in-data":
-            self.transport.close()
-            return
         self.buffer += data
-        while b"\r\n" in self.buffer:
+        while b"\r\n" in self.buffer and not self.transport.is_closing():
             line, self.buffer = self.buffer.split(b"\r\n", 1)
             self.line(line)
 
     def line(self, line):
+        if self.in_data and self.mode == "drop-in-data":
+            self.transport.abort()  # the first line of the message ends the connection
+            return
         if self.in_data:
             if line == b".":
                 self.in_data = False
@@ -164,7 +164,9 @@ class Scripted(asyncio.Protocol):
         verb = line.split(b" ")[0].upper()
         if self.mode in ("silent",):
             return
-        if verb == b"EHLO":
+        if verb in (b"EHLO", b"HELO") and self.mode == "hello-refused":
+            self.transport.write(b"550 5.7.1 not welcome\r\n")
+        elif verb == b"EHLO":
             self.transport.write(b"250-test\r\n250 8BITMIME\r\n")
         elif verb == b"QUIT":
             self.transport.write(b"221 bye\r\n")
