@@ -255,8 +255,12 @@ void SmtpClient::Write(const QByteArray& bytes, const QString& step) {
     if (socket_->write(bytes) != bytes.size())
         ConnectionLost(step, false);
     while (socket_->bytesToWrite() > 0) {
-        if (!socket_->waitForBytesWritten(ReplyTimeoutMs))
-            ConnectionLost(step, socket_->error() == QAbstractSocket::SocketTimeoutError);
+        if (!socket_->waitForBytesWritten(ReplyTimeoutMs)) {
+            if (socket_->error() == QAbstractSocket::SocketTimeoutError)
+                throw SmtpError(QStringLiteral("%1 did not take %2 within %3")
+                                    .arg(Where(), step, Seconds(ReplyTimeoutMs)));
+            ConnectionLost(step, false);
+        }
     }
 }
 

@@ -144,6 +144,24 @@ TEST(MailStation, BothCamerasAlertingAtOnceSendTwoMailsEachWithItsOwnCamerasSnap
     EXPECT_EQ(attached, QStringList({"Warning_cam1", "Warning_cam2"}));
 }
 
+TEST(MailStation, AnAlertWithoutASnapshotSendsThePlainForm) {
+    SmtpServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    MailStation m(server.port());
+    REQUIRE_CAMERAS();
+    m.st.Set("quelm", "rtvideo", "0"); // no picture is ever shown, so none can be saved
+    m.Start();
+    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1, 8000));
+    Spin(300);
+    m.st.form->Alerter1->DoAlert(true);
+    const auto sessions = server.WaitForSessions(1);
+    ASSERT_EQ(sessions.size(), 1u);
+    const QJsonObject msg = sessions[0].messages.at(0).toObject();
+    EXPECT_EQ(msg.value("content_type").toString(), "text/plain");
+    EXPECT_EQ(msg.value("parts").toArray().size(), 1);
+    EXPECT_TRUE(m.Snapshots().isEmpty());
+}
+
 TEST(MailStation, AFailedMailIsLoggedAndAWindowThatGoesFirstNeitherWaitsNorHearsFromTheThread) {
     SmtpServer server(QStringList{"--reject", "owner@example.org"});
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
