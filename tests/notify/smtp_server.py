@@ -17,6 +17,7 @@ import email.policy
 import json
 import ssl
 import sys
+import threading
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -220,8 +221,19 @@ async def main():
                                       ssl=context if a.implicit_tls else None)
     port = server.sockets[0].getsockname()[1]
     print("PORT %d" % port, flush=True)
+    # The test keeps this process's standard input open; its end (the test gone, even by a crash) ends
+    # the server too, so that no server outlives its test.
+    stdin_closed = loop.create_future()
+
+    def wait_for_end_of_input():
+        sys.stdin.buffer.read()
+        loop.call_soon_threadsafe(lambda: stdin_closed.done() or stdin_closed.set_result(None))
+
+    threading.Thread(target=wait_for_end_of_input, daemon=True).start()
     async with server:
-        await server.serve_forever()
+        serving = asyncio.ensure_future(server.serve_forever())
+        await stdin_closed
+        serving.cancel()
 
 
 if __name__ == "__main__":
