@@ -165,6 +165,7 @@ TEST_F(MailThread, WithoutAUserNameNoAuthIsSentAndAMissingSnapshotGivesThePlainF
 TEST_F(MailThread, AnEhloRefusedGetsHeloAndTheMailGoesWithoutAuthentication) {
     START_SERVER(server, {"--auth", "user", "secret", "--refuse-ehlo"});
     MailJob job = Job(server);
+    job.From = QString::fromUtf8("Jürgen Müller <a@b>"); // an encoded word on the wire
     job.UserName = "user";
     job.Password = "secret";
     job.SnapshotPath = Snapshot(1, SnapshotBytes(2));
@@ -174,7 +175,10 @@ TEST_F(MailThread, AnEhloRefusedGetsHeloAndTheMailGoesWithoutAuthentication) {
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].commands, QStringList({Ehlo(), "HELO " + QHostInfo::localHostName(), "RSET",
                                                  "MAIL FROM: <a@b>", "RCPT TO:<c@d>", "DATA", "QUIT"}));
-    EXPECT_EQ(sessions[0].messages.size(), 1);
+    ASSERT_EQ(sessions[0].messages.size(), 1);
+    const QJsonObject m = sessions[0].messages.at(0).toObject();
+    EXPECT_EQ(m.value("from").toString(), QString::fromUtf8("Jürgen Müller <a@b>"));
+    EXPECT_TRUE(m.value("raw").toString().startsWith("From: =?UTF-8?B?"));
 }
 
 TEST_F(MailThread, ARejectedRecipientGivesOneEntryWithTheServersTextThenRsetAndQuit) {
