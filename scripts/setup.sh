@@ -16,6 +16,8 @@ packages=(
   python3-gammu # tests: an independent decoder of the SMS PDUs
   time
   fonts-dejavu-core
+  # the mail tests' SMTP server on loopback, and the certificate for its TLS modes
+  python3-aiosmtpd openssl
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "detector/alg_thread.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
+#include "records/log_link.h"
 #include "ui/form_translation.h"
 #include "ui/log_form.h"
 #include "ui/rled.h"
@@ -86,11 +87,17 @@ TQuelmForm::TQuelmForm(QWidget* parent)
             QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
             Qt::QueuedConnection);
     };
+    // A mail thread's entry is handed to the GUI thread; once the window is gone, it is dropped.
+    FMailLog = std::make_shared<LogLink>([this](const QString& text, std::uint8_t kind) {
+        QMetaObject::invokeMethod(
+            this, [this, text, kind] { AddLog(text, kind); }, Qt::QueuedConnection);
+    });
     BuildComponents();
     FormCreate();
 }
 
 TQuelmForm::~TQuelmForm() {
+    FMailLog->Cut();        // mail threads still running no longer reach this window
     HarvestSnapshots(true); // no worker outlives the window it reports to
     // Detectors stop before the components they report to go away.
     for (auto& alg : FAlgs)

@@ -28,6 +28,7 @@ class QToolButton;
 namespace quelm {
 
 class AlgThread;
+class LogLink;
 class SoundPlayer;
 class TAlerter;
 class TGraphConfig;
@@ -106,6 +107,11 @@ public:
 
     // Waits until every snapshot handed to the background has reached the disk; failures are logged.
     void WaitForSnapshots() { HarvestSnapshots(true); }
+
+    // The alert e-mail: time limits, in milliseconds, of the mail threads started from now on (the TCP
+    // connection; each reply). Tests shorten them.
+    int MailConnectTimeoutMs = 30000;
+    int MailReplyTimeoutMs = 60000;
 
     const quelm::ProgramSettings& Settings() const { return FSettings; }
     quelm::ProgramSettings& Settings() { return FSettings; }
@@ -225,6 +231,7 @@ private:
     bool StartClip(int N, const QString& path);
     void PlayAlertSound();
     void SendAlertNotices(int N);
+    void SendAlertMail(int N);
     void SendAlertSms(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
@@ -243,6 +250,10 @@ private:
     SoundPlayer* FAlertSound = nullptr;
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
+    // Whether the last alert's snapshot reached the disk; ready and false when none is on its way.
+    std::shared_future<bool> FSnapshotWritten;
+    // The mail threads' way into the log, cut when the window goes; the threads may outlive it.
+    std::shared_ptr<LogLink> FMailLog;
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
     // The first parallel port, opened by ReadLptPorts; whether its registers have been read from it (not

@@ -3,6 +3,7 @@
 // watch switched off, the clip closed and the restore armed.
 #include "alert/snapshot.h"
 #include "capture/video_capture.h"
+#include "notify/mail_sender.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
 #include "ui/quelm_form.h"
@@ -74,6 +75,9 @@ void TQuelmForm::StartAlert(int N) {
 
 bool TQuelmForm::SaveSnapshot(int N, const QString& path) {
     HarvestSnapshots(false);
+    std::promise<bool> none;
+    none.set_value(false);
+    FSnapshotWritten = none.get_future().share();
     StagedSnapshot staged;
     const SnapshotResult staging = StageSnapshot(CamImageOf(N)->Picture(), path, staged);
     if (staging.status == SnapshotResult::Status::NoPicture) {
@@ -86,12 +90,16 @@ bool TQuelmForm::SaveSnapshot(int N, const QString& path) {
     }
     // The bytes are in a temporary file beside the record; reaching the disk (a sync of 10 ms and more)
     // and the rename onto the record's name happen on a worker, off the GUI thread.
-    FSnapshotCommits.push_back(std::async(std::launch::async, [this, s = std::move(staged)]() mutable {
-        SnapshotResult done = CommitSnapshot(std::move(s));
-        QMetaObject::invokeMethod(
-            this, [this] { HarvestSnapshots(false); }, Qt::QueuedConnection);
-        return done;
-    }));
+    auto written = std::make_shared<std::promise<bool>>();
+    FSnapshotWritten = written->get_future().share();
+    FSnapshotCommits.push_back(
+        std::async(std::launch::async, [this, s = std::move(staged), written]() mutable {
+            SnapshotResult done = CommitSnapshot(std::move(s));
+            written->set_value(done.Written()); // a mail waiting for the snapshot goes on now
+            QMetaObject::invokeMethod(
+                this, [this] { HarvestSnapshots(false); }, Qt::QueuedConnection);
+            return done;
+        }));
     return true;
 }
 
@@ -135,10 +143,21 @@ void TQuelmForm::PlayAlertSound() {
 }
 
 void TQuelmForm::SendAlertNotices(int N) {
-    // The e-mail with the snapshot ("SendEmail") and the SMS ("SendSMS") are sent from here once their
-    // senders exist; until then nothing is sent and nothing claims to be. A mail started here must wait
-    // for the snapshot's pending commit (WaitForSnapshots) before it reads LastSnapshotPath.
+    SendAlertMail(N);
     SendAlertSms(N);
+}
+
+void TQuelmForm::SendAlertMail(int) {
+    if (!FSettings.SendEmail)
+        return;
+    // The thread gets its own copy of the settings and of the snapshot's path, and attaches the file
+    // only once its commit has finished; the alert does not wait for it.
+    MailJob job = MailJobFromSettings(FSettings, LastSnapshotPath);
+    job.SnapshotWritten = FSnapshotWritten;
+    job.ConnectTimeoutMs = MailConnectTimeoutMs;
+    job.ReplyTimeoutMs = MailReplyTimeoutMs;
+    job.Log = FMailLog;
+    StartMailThread(std::move(job));
 }
 
 void TQuelmForm::SendAlertSms(int) {
