@@ -647,7 +647,9 @@ void TQuelmForm::SaveLog() {
     try {
         FLogForm->SaveGrid(LogFileName());
     } catch (const std::exception& e) {
+        // The old file stays as it was; the entry goes with the next write that succeeds.
         std::fprintf(stderr, "quelm: %s\n", e.what());
+        FLogForm->AddToLog(QString::fromLocal8Bit(e.what()), 2);
     }
 }
 

@@ -103,6 +103,13 @@ public:
 
     // Waits until every snapshot handed to the background has reached the disk; failures are logged.
     void WaitForSnapshots() { HarvestSnapshots(true); }
+    // Whether the snapshot of the most recent alert start is complete under LastSnapshotPath (false when
+    // it failed or there was no picture); waits for its pending commit first. A mail attaches the
+    // snapshot only when this is true and goes without attachment otherwise.
+    bool LastSnapshotWritten() {
+        HarvestSnapshots(true);
+        return FLastSnapshotWritten;
+    }
 
     const quelm::ProgramSettings& Settings() const { return FSettings; }
     quelm::ProgramSettings& Settings() { return FSettings; }
@@ -222,6 +229,7 @@ private:
     SoundPlayer* FAlertSound = nullptr;
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
+    bool FLastSnapshotWritten = false; // see LastSnapshotWritten
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
     int FStatusIcon = 0;

@@ -62,11 +62,11 @@ void TQuelmForm::StartAlert(int N) {
     const QDateTime now = OnReadClock ? OnReadClock() : QDateTime::currentDateTime();
     const QString stem = RecordStem(N, now);
     LastSnapshotPath = RecordPath(FSettings.savefolder, stem, QStringLiteral(".jpg"));
-    // A snapshot or a clip that cannot be written ends the reactions here; the alert itself goes on.
-    if (!SaveSnapshot(N, LastSnapshotPath))
-        return;
-    if (!StartClip(N, RecordPath(FSettings.savefolder, stem, QStringLiteral(".avi"))))
-        return;
+    FLastSnapshotWritten = false;
+    // Each reaction runs whatever happened to the one before it, so the owner is told of the intrusion
+    // even when no record could be written; every failure is logged with its reason.
+    SaveSnapshot(N, LastSnapshotPath);
+    StartClip(N, RecordPath(FSettings.savefolder, stem, QStringLiteral(".avi")));
     PlayAlertSound();
     SendAlertNotices(N);
 }
@@ -102,6 +102,8 @@ void TQuelmForm::HarvestSnapshots(bool wait) {
             return;
         const SnapshotResult done = first.get();
         FSnapshotCommits.erase(FSnapshotCommits.begin());
+        if (done.path == LastSnapshotPath)
+            FLastSnapshotWritten = done.Written();
         if (!done.Written())
             AddLog(done.reason, 2);
     }
@@ -135,8 +137,9 @@ void TQuelmForm::PlayAlertSound() {
 
 void TQuelmForm::SendAlertNotices(int) {
     // The e-mail with the snapshot ("SendEmail") and the SMS ("SendSMS") are sent from here once their
-    // senders exist; until then nothing is sent and nothing claims to be. A mail started here must wait
-    // for the snapshot's pending commit (WaitForSnapshots) before it reads LastSnapshotPath.
+    // senders exist; until then nothing is sent and nothing claims to be. Called on every alert start,
+    // whatever happened to the snapshot and the clip: a mail attaches LastSnapshotPath only when
+    // LastSnapshotWritten() (which waits for the pending commit) is true.
 }
 
 void TQuelmForm::StopAlert(int N) {

@@ -1,0 +1,61 @@
+#pragma once
+// A small file system of its own for one test, so that a full disk can be reached without filling the
+// machine's: a tmpfs mounted on a temporary folder (root only; a test skips with a message elsewhere),
+// unmounted and removed when the test ends.
+#include "support/temp_dir.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+namespace quelm::test {
+
+class SmallDisk {
+public:
+    explicit SmallDisk(int sizeKiB) {
+        const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k";
+        if (!dir_.ok())
+            why_ = QStringLiteral("no temporary folder");
+        else if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+                         options.constData()) != 0)
+            why_ = QStringLiteral("cannot mount a tmpfs (%1); the full-disk test needs root")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        else
+            mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool ok() const { return mounted_; }
+    // Why the disk could not be made, for the skip message.
+    const QString& why() const { return why_; }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.file(name); }
+
+    // Fills the disk up to the last byte with a file "filler"; Free() removes it again.
+    void Fill() {
+        QFile filler(file(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write(block.constData(), 1) == 1) {
+        }
+    }
+    void Free() { QFile::remove(file(QStringLiteral("filler"))); }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+} // namespace quelm::test
