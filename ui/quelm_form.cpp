@@ -89,6 +89,8 @@ TQuelmForm::TQuelmForm(QWidget* parent)
 
 TQuelmForm::~TQuelmForm() {
     HarvestSnapshots(true); // no worker outlives the window it reports to
+    if (FRecovery.valid())
+        FRecovery.wait();
     // Detectors stop before the components they report to go away.
     for (auto& alg : FAlgs)
         if (alg)
@@ -359,6 +361,7 @@ void TQuelmForm::showEvent(QShowEvent* event) {
 }
 
 void TQuelmForm::FormShow() {
+    RecoverRecords();
     const bool ok = VideoCapture1->Init() && VideoCapture2->Init();
     if (ok) {
         const IniFile ini(SettingsFileName());
@@ -546,6 +549,7 @@ void TQuelmForm::FormCloseQuery() {
     ShutdownCamera(1, [this] {
         ShutdownCamera(2, [this] {
             HarvestSnapshots(true);
+            HarvestRecovery(true);
             AddLog(LangKey::LogOff, 0);
             SaveLog();
             FCloseState = CloseState::Done;

@@ -106,6 +106,9 @@ public:
     // Whether the snapshot of the most recent alert start is complete under LastSnapshotPath (false when
     // it failed or there was no picture); waits for its pending commit first. A mail attaches the
     // snapshot only when this is true and goes without attachment otherwise.
+    // Waits until the clips an interrupted run left are repaired and kept (started at the first show);
+    // their log entries are written.
+    void WaitForRecovery() { HarvestRecovery(true); }
     bool LastSnapshotWritten() {
         HarvestSnapshots(true);
         return FLastSnapshotWritten;
@@ -217,7 +220,12 @@ private:
     void PlayAlertSound();
     void SendAlertNotices(int N);
     void CheckClip(const QString& path);
+    static QString DefaultClipName(int N);
+    void ResetClipNames(int N); // the names a camera records under between alerts
     void HarvestSnapshots(bool wait);
+    // Start-up: removes the temporaries an interrupted run left and repairs its clips on a worker.
+    void RecoverRecords();
+    void HarvestRecovery(bool wait);
 
     void AddLog(const QString& text, std::uint8_t kind);
     void AddLog(LangKey key, std::uint8_t kind) { AddLog(Lang(key), kind); }
@@ -230,6 +238,13 @@ private:
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
     bool FLastSnapshotWritten = false; // see LastSnapshotWritten
+    // When this run began: files older than that are the leftovers of an earlier run.
+    QDateTime FStartedAt = QDateTime::currentDateTime();
+    struct RecoveryNote {
+        QString text;
+        std::uint8_t kind;
+    };
+    std::future<std::vector<RecoveryNote>> FRecovery; // the repair of interrupted clips
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
     int FStatusIcon = 0;

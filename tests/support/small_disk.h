@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
@@ -39,8 +40,9 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.file(name); }
 
-    // Fills the disk up to the last byte with a file "filler"; Free() removes it again.
-    void Fill() {
+    // Fills the disk with a file "filler" up to the last byte, then gives `room` bytes back; Free()
+    // removes it again.
+    void Fill(qint64 room = 0) {
         QFile filler(file(QStringLiteral("filler")));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return;
@@ -49,6 +51,8 @@ public:
         }
         while (filler.write(block.constData(), 1) == 1) {
         }
+        if (room > 0)
+            filler.resize(std::max<qint64>(0, filler.size() - room));
     }
     void Free() { QFile::remove(file(QStringLiteral("filler"))); }
 
