@@ -219,6 +219,14 @@ void WriteWav(const QString& path) {
     f.write(b);
 }
 
+// An alarm sound for the alerts: two seconds of silence.
+void SetAlarmSound(AlertStation& a) {
+    const QString wav = a.st.File("alarm.wav");
+    WriteWav(wav);
+    a.st.Set("quelm", "PlayWAV", "1");
+    a.st.Set("quelm", "PlayWAVFileName", wav);
+}
+
 TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWatchesAgain) {
     AlertStation a;
     REQUIRE_CAMERAS();
@@ -413,10 +421,7 @@ TEST(AlertsFailures, RecordsThatCannotBeWrittenAreLoggedAsErrorsAndTheAlertGoesO
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         a.st.Set("quelm", "savefolder", folder);
-        const QString wav = a.st.File("alarm.wav");
-        WriteWav(wav);
-        a.st.Set("quelm", "PlayWAV", "1");
-        a.st.Set("quelm", "PlayWAVFileName", wav);
+        SetAlarmSound(a);
         a.Start();
         TQuelmForm& f = *a.st.form;
         ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
@@ -485,10 +490,7 @@ TEST(AlertsFailures, AFullRecordsDiskLogsTheFailedSnapshotAndTheCutClipAndTheSou
         REQUIRE_CAMERAS();
         a.records = disk.path();
         a.st.Set("quelm", "savefolder", disk.path());
-        const QString wav = a.st.File("alarm.wav");
-        WriteWav(wav);
-        a.st.Set("quelm", "PlayWAV", "1");
-        a.st.Set("quelm", "PlayWAVFileName", wav);
+        SetAlarmSound(a);
         a.Start();
         TQuelmForm& f = *a.st.form;
         ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
