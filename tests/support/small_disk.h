@@ -16,12 +16,14 @@ namespace quelm::test {
 
 class SmallDisk {
 public:
-    explicit SmallDisk(int sizeKiB) {
+    // Mounted on a temporary folder of its own, or on the existing folder `at` (hiding what it holds
+    // until the disk goes).
+    explicit SmallDisk(int sizeKiB, const QString& at = QString())
+        : path_(at.isEmpty() ? dir_.path() : at) {
         const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k";
         if (!dir_.ok())
             why_ = QStringLiteral("no temporary folder");
-        else if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
-                         options.constData()) != 0)
+        else if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) != 0)
             why_ = QStringLiteral("cannot mount a tmpfs (%1); the full-disk test needs root")
                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
         else
@@ -29,7 +31,7 @@ public:
     }
     ~SmallDisk() {
         if (mounted_)
-            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -37,8 +39,8 @@ public:
     bool ok() const { return mounted_; }
     // Why the disk could not be made, for the skip message.
     const QString& why() const { return why_; }
-    QString path() const { return dir_.path(); }
-    QString file(const QString& name) const { return dir_.file(name); }
+    QString path() const { return path_; }
+    QString file(const QString& name) const { return path_ + QLatin1Char('/') + name; }
 
     // Fills the disk with a file "filler" up to the last byte, then gives `room` bytes back; Free()
     // removes it again.
@@ -58,6 +60,7 @@ public:
 
 private:
     TempDir dir_;
+    QString path_;
     bool mounted_ = false;
     QString why_;
 };

@@ -4,6 +4,7 @@
 #include "alerts_feed.h"
 #include "capture/capture_fixture.h"
 #include "mainwin_station.h"
+#include "support/file_bytes.h"
 #include "support/small_disk.h"
 
 #include "alert/alerter.h"
@@ -469,9 +470,10 @@ TEST(AlertsFailures, WithoutAShownPictureNoSnapshotIsWrittenAndTheClipStillRecor
     EXPECT_TRUE(a.Errors().empty());
 }
 
-// A records folder on a disk that fills up: the failed snapshot and the clip cut by the write error are
-// logged with their reasons, the sound still plays, and what the clip holds is kept under its name.
-TEST(AlertsFailures, AFullRecordsDiskLogsTheFailedSnapshotAndTheCutClipAndTheSoundStillPlays) {
+// A program folder and a records folder on disks that fill up: the failed snapshot and the clip cut by
+// the write error are logged with their reasons, the sound still plays, what the clip holds is kept under
+// its name, and log.log keeps its last good content until there is room again.
+TEST(AlertsFailures, FullDisksLogTheFailedSnapshotAndTheCutClipKeepTheLogAndTheSoundStillPlays) {
     struct Case {
         const char* name;
         qint64 room; // bytes left free on the disk when the alert starts
@@ -486,8 +488,26 @@ TEST(AlertsFailures, AFullRecordsDiskLogsTheFailedSnapshotAndTheCutClipAndTheSou
         test::SmallDisk disk(4096);
         if (!disk.ok())
             GTEST_SKIP() << disk.why().toStdString();
+        std::unique_ptr<test::SmallDisk> programDisk;
         AlertStation a;
         REQUIRE_CAMERAS();
+        // The program folder's disk goes after the station has closed and before its folder is removed.
+        struct CloseBeforeUnmount {
+            AlertStation& a;
+            std::unique_ptr<test::SmallDisk>& disk;
+            ~CloseBeforeUnmount() {
+                TQuelmForm* f = a.st.form.get();
+                if (f && f->ShowDone() && !f->CloseSequenceDone()) {
+                    f->close();
+                    WaitFor([f] { return f->CloseSequenceDone(); }, 5000);
+                }
+                disk.reset();
+            }
+        } closeFirst{a, programDisk};
+        const QByteArray settings = test::ReadAll(a.st.File("quelm_parrin.ini"));
+        programDisk = std::make_unique<test::SmallDisk>(512, a.st.dir.path());
+        ASSERT_TRUE(programDisk->ok()) << programDisk->why().toStdString();
+        test::WriteAll(a.st.File("quelm_parrin.ini"), settings);
         a.records = disk.path();
         a.st.Set("quelm", "savefolder", disk.path());
         SetAlarmSound(a);
@@ -495,6 +515,10 @@ TEST(AlertsFailures, AFullRecordsDiskLogsTheFailedSnapshotAndTheCutClipAndTheSou
         TQuelmForm& f = *a.st.form;
         ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
         Spin(300);
+        EventLog& log = a.st.logForm->Log();
+        log.WaitForSave();
+        const QByteArray goodLog = test::ReadAll(a.st.File("log.log"));
+        programDisk->Fill();
         disk.Fill(c.room);
         f.Alerter1->DoAlert(true);
         EXPECT_TRUE(f.AlertSound()->IsPlaying()) << "the sound step did not run";
@@ -512,6 +536,23 @@ TEST(AlertsFailures, AFullRecordsDiskLogsTheFailedSnapshotAndTheCutClipAndTheSou
         EXPECT_EQ(logged(f.LastSnapshotPath, "snapshot"), !c.snapshotFits) << errors.join("\n").toStdString();
         EXPECT_TRUE(logged(avi, "cut short")) << errors.join("\n").toStdString();
         EXPECT_TRUE(QFileInfo::exists(avi)) << "the clip's bytes are kept";
+
+        log.WaitForSave();
+        EXPECT_EQ(test::ReadAll(a.st.File("log.log")), goodLog);
+        const LogGrid& grid = log.Grid();
+        const QString lastText = grid.Cell(LogGrid::TextCol, grid.RowCount() - 1);
+        bool logFailureSaid = false;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            logFailureSaid |= grid.Cell(LogGrid::TextCol, row).startsWith("Cannot write the log file") &&
+                              grid.Kind(row) == LogError;
+        EXPECT_TRUE(logFailureSaid);
+        programDisk->Free();
+        log.AddToLog("room again", LogInfo);
+        log.WaitForSave();
+        LogGrid saved;
+        ASSERT_TRUE(LoadGrid(saved, a.st.File("log.log")));
+        EXPECT_EQ(saved.RowCount(), grid.RowCount());
+        EXPECT_NE(lastText, "room again");
         disk.Free();
         QStringList expected{QFileInfo(avi).fileName()};
         if (c.snapshotFits)
