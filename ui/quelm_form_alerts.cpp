@@ -141,9 +141,8 @@ void TQuelmForm::PlayAlertSound() {
 
 void TQuelmForm::SendAlertNotices(int) {
     // The e-mail with the snapshot ("SendEmail") and the SMS ("SendSMS") are sent from here once their
-    // senders exist; until then nothing is sent and nothing claims to be. Called on every alert start,
-    // whatever happened to the snapshot and the clip: a mail attaches LastSnapshotPath only when
-    // LastSnapshotWritten() (which waits for the pending commit) is true.
+    // senders exist; until then nothing is sent and nothing claims to be. A mail started here must wait
+    // for the snapshot's pending commit (WaitForSnapshots) before it reads LastSnapshotPath.
 }
 
 void TQuelmForm::StopAlert(int N) {
