@@ -3,6 +3,8 @@
 # Safe to run again: apt-get only installs what is missing.
 set -euo pipefail
 
+# Real package names only: a name that another package merely provides is never seen as installed, and
+# the update and install would then run on every start.
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang clang-format libclang-rt-14-dev
