@@ -222,10 +222,10 @@ private:
     void CheckClip(const QString& path);
     static QString DefaultClipName(int N);
     void ResetClipNames(int N); // the names a camera records under between alerts
-    void HarvestSnapshots(bool wait);
     // Start-up: removes the temporaries an interrupted run left and repairs its clips on a worker.
     void RecoverRecords();
     void HarvestRecovery(bool wait);
+    void HarvestSnapshots(bool wait);
 
     void AddLog(const QString& text, std::uint8_t kind);
     void AddLog(LangKey key, std::uint8_t kind) { AddLog(Lang(key), kind); }
