@@ -159,8 +159,9 @@ QImage WrapFrame(GstBuffer* buffer, const GstVideoInfo& info, QImage::Format for
         frame);
 }
 
-// Streaming thread: a requested frame in the grabber's format, at the source's size.
-QImage GrabbedFrame(TSampleGrabberCB* cb, GstBuffer* buffer, const GstVideoInfo& info) {
+// A requested frame in the grabber's format, at the source's size; `converter` belongs to the calling thread.
+QImage GrabbedFrame(TSampleGrabberCB* cb, GstBuffer* buffer, const GstVideoInfo& info,
+                    TFrameConverter& converter) {
     const GstVideoFormat source = GST_VIDEO_INFO_FORMAT(&info);
     if (cb->FGrabVideoFormat == GST_VIDEO_FORMAT_UNKNOWN) {
         const QImage::Format wrap = WrapFormat(source);
@@ -174,9 +175,8 @@ QImage GrabbedFrame(TSampleGrabberCB* cb, GstBuffer* buffer, const GstVideoInfo&
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
         return {};
-    QImage image =
-        cb->FGrabConverter.Convert(frame, cb->FGrabVideoFormat, cb->FGrabFormat, GST_VIDEO_INFO_WIDTH(&info),
-                                   GST_VIDEO_INFO_HEIGHT(&info), false);
+    QImage image = converter.Convert(frame, cb->FGrabVideoFormat, cb->FGrabFormat,
+                                     GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info), false);
     gst_video_frame_unmap(&frame);
     return image;
 }
@@ -207,33 +207,21 @@ GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
         return GST_FLOW_OK;
     TVideoCapture* owner = cb->FOwner;
     ++cb->FSamples;
-    const bool grab = cb->FIsGrabber && cb->FEnable.exchange(false);
+    if (cb->FIsGrabber) {
+        const bool grab = cb->FEnable.exchange(false) && cb->Grab(sample.get(), cb->FGrabConverter);
+        std::lock_guard lock(cb->FLock);
+        cb->FLatest = grab ? gst::Sample() : sample;
+    }
     // The preview converts a frame only while it is on screen and has shown the one before.
-    const bool paint = cb->FShown.load() && !cb->FPending.load();
     bool painted = false;
     GstVideoInfo info;
-    if ((grab || paint) && gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get()))) {
-        GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-        if (grab) {
-            QImage image = GrabbedFrame(cb, buffer, info);
-            if (!image.isNull()) {
-                {
-                    std::lock_guard lock(cb->FLock);
-                    cb->FBuffer = std::move(image);
-                    cb->FBuffLen = static_cast<std::uint32_t>(cb->FBuffer.sizeInBytes());
-                }
-                if (owner && !cb->FBitmapPending.exchange(true))
-                    QMetaObject::invokeMethod(
-                        owner, [owner] { owner->HandleBitmapReadyQueued(); }, Qt::QueuedConnection);
-            }
-        }
-        if (paint) {
-            QImage image = PreviewFrame(cb, buffer, info);
-            if (!image.isNull()) {
-                std::lock_guard lock(cb->FPaintLock);
-                cb->FPaintImage = std::move(image);
-                painted = true;
-            }
+    if (cb->FShown.load() && !cb->FPending.load() &&
+        gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get()))) {
+        QImage image = PreviewFrame(cb, gst_sample_get_buffer(sample.get()), info);
+        if (!image.isNull()) {
+            std::lock_guard lock(cb->FPaintLock);
+            cb->FPaintImage = std::move(image);
+            painted = true;
         }
     }
     // One hand-over pending at most: it paints the latest frame and announces every sample since the last.
@@ -350,6 +338,25 @@ void OnDVPadAdded(GstElement* demux, GstPad* pad, gpointer data) {
 
 } // namespace
 
+bool TSampleGrabberCB::Grab(GstSample* sample, TFrameConverter& converter) {
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+        return false;
+    QImage image = GrabbedFrame(this, gst_sample_get_buffer(sample), info, converter);
+    if (image.isNull())
+        return false;
+    {
+        std::lock_guard lock(FLock);
+        FBuffer = std::move(image);
+        FBuffLen = static_cast<std::uint32_t>(FBuffer.sizeInBytes());
+    }
+    TVideoCapture* owner = FOwner;
+    if (owner && !FBitmapPending.exchange(true))
+        QMetaObject::invokeMethod(
+            owner, [owner] { owner->HandleBitmapReadyQueued(); }, Qt::QueuedConnection);
+    return true;
+}
+
 void InstallBusForwarder(TVideoCapture* owner, TCaptureGraph* graph) {
     gst::Bus bus = gst::Bus::Adopt(gst_element_get_bus(graph->Pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), BusSync, new BusTarget{owner, graph},
@@ -398,10 +405,7 @@ void TVideoCapture::FreeCaptureFilters() {
     }
     FGrabberCB->FOwner = nullptr;
     FGrabberCB->FIsGrabber = false;
-    {
-        std::lock_guard lock(FGrabberCB->FPaintLock);
-        FGrabberCB->FPaintImage = QImage();
-    }
+    FGrabberCB->DropFrames();
     FDialogs = {};
 }
 
@@ -852,10 +856,7 @@ void TVideoCapture::TearDownSteps() {
         FinishRecording(false);
         FGrabberCB->FOwner = nullptr;
         FGrabberCB->FIsGrabber = false;
-        {
-            std::lock_guard lock(FGrabberCB->FPaintLock);
-            FGrabberCB->FPaintImage = QImage();
-        }
+        FGrabberCB->DropFrames();
         RemoveDownstream(FGraph->VCap.get());
         RemoveDownstream(FGraph->ACap.get());
         // Whatever a failed build left unconnected goes too; the sources stay.

@@ -87,6 +87,8 @@ public:
     QImage FBuffer;                          // the last requested frame, in the grabber's pixel format
     std::uint32_t FBuffLen = 0;              // its length in bytes; 0: nothing grabbed yet
     std::atomic<bool> FBitmapPending{false}; // a grabbed-frame hand-over is posted and not yet handled
+    gst::Sample FLatest; // under FLock: the newest sample since the last grab, not converted; a request
+                         // takes it at once instead of waiting for the next frame
 
     std::mutex FPaintLock;
     QImage FPaintImage;                // latest preview frame at the widget's size, painted by the GUI thread
@@ -104,11 +106,18 @@ public:
     GstVideoFormat FGrabVideoFormat = GST_VIDEO_FORMAT_BGR;
     TFrameConverter FGrabConverter; // streaming thread only
     TFrameConverter FPaintConverter;
+    TFrameConverter FTakeConverter; // GUI thread only
 
-    void ClearBuffer() {
-        std::lock_guard lock(FLock);
-        FBuffer = QImage();
-        FBuffLen = 0;
+    // Converts a sample into FBuffer and posts the hand-over; false when it cannot be converted.
+    bool Grab(GstSample* sample, TFrameConverter& converter);
+    // Forgets the frames of a run that ended: the painted one and the one not yet taken.
+    void DropFrames() {
+        {
+            std::lock_guard lock(FLock);
+            FLatest.reset();
+        }
+        std::lock_guard lock(FPaintLock);
+        FPaintImage = QImage();
     }
 };
 

@@ -118,6 +118,10 @@ bool TVideoCapture::RunPipeline() {
         FPipelineFailed = false;
     }
     FGrabberCB->FAnnounce = static_cast<bool>(OnFrameRendered);
+    {
+        std::lock_guard lock(FGrabberCB->FLock); // a frame of an earlier run is never taken
+        FGrabberCB->FLatest.reset();
+    }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         StopPipeline(*FGraph);
         return false;
@@ -147,8 +151,7 @@ bool TVideoCapture::StopPreview() {
         return false;
     if (FGraph && FGraph->Pipeline) {
         StopPipeline(*FGraph);
-        std::lock_guard lock(FGrabberCB->FPaintLock);
-        FGrabberCB->FPaintImage = QImage();
+        FGrabberCB->DropFrames();
     }
     update();
     if (OnStopPreview)
@@ -420,7 +423,16 @@ void TVideoCapture::UpdateDroppedFrames() {
 
 bool TVideoCapture::CaptureFrame() {
     const bool requested = FGraph && FGraph->Grabber && FWantBitmaps && (FPreviewing || FCapturing);
-    FGrabberCB->FEnable = requested;
+    // A frame that arrived since the last grab is taken at once (converted here, delivered through the
+    // queued hand-over); without one the next frame is grabbed as it arrives.
+    FGrabberCB->FEnable = false;
+    gst::Sample latest;
+    {
+        std::lock_guard lock(FGrabberCB->FLock);
+        latest = std::move(FGrabberCB->FLatest);
+    }
+    if (requested && !(latest && FGrabberCB->Grab(latest.get(), FGrabberCB->FTakeConverter)))
+        FGrabberCB->FEnable = true;
     return requested;
 }
 

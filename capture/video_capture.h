@@ -226,8 +226,9 @@ public:
     bool StopPreview();
     bool StartCapture(bool Dialog = false); // Dialog: ask "Starting capture!" first
     bool StopCapture();
-    // Asks for the next frame, delivered later through OnBitmapGrabbed; false (and any pending request
-    // cancelled) when no frame can come.
+    // Asks for a fresh frame, delivered later through OnBitmapGrabbed: the newest one that arrived since
+    // the last grab, else the next to arrive. False (and any pending request cancelled) when no frame can
+    // come.
     bool CaptureFrame() override;
     bool ShowDialog(TCaptureDialog DialogType);
 

@@ -266,3 +266,32 @@ TEST(CaptureFrames, AGrabbedFrameHasTheColoursOfTheConverterElement) {
 
 } // namespace
 } // namespace quelm::test
+
+namespace quelm::test {
+namespace {
+
+// The preview converts frames only while it is on screen, at the widget's size.
+TEST(CaptureFrames, ThePreviewShowsFramesOnlyWhileOnScreen) {
+    VirtualDevices devices(QString("Test Camera=%1").arg(LiveCamera)); // a white ball on black
+    RecordedMessages boxes;
+    TVideoCapture vc;
+    vc.SetWantAudio(false);
+    vc.SetWantCapture(false);
+    vc.SetColor(Qt::blue);
+    vc.resize(160, 120);
+    int rendered = 0;
+    vc.OnFrameRendered = [&](TVideoCapture*) { ++rendered; };
+    ASSERT_TRUE(vc.Init());
+    vc.ChooseDevices("Test Camera", "", true);
+    ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return rendered >= 5; })) << "frames are announced while hidden";
+    auto corner = [&] { return vc.grab().toImage().pixelColor(2, 2); };
+    EXPECT_EQ(corner(), QColor(Qt::blue)) << "no frame was converted for a hidden preview";
+    vc.show();
+    EXPECT_TRUE(WaitUntil([&] { return corner() == QColor(Qt::black); }))
+        << "the shown preview paints frames";
+    vc.hide();
+}
+
+} // namespace
+} // namespace quelm::test
