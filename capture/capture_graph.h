@@ -57,7 +57,7 @@ struct TRecording {
 };
 
 // Converts mapped frames into QImages of another format and size, keeping its GstVideoConverter while
-// the formats stay the same. Used by one streaming thread at a time.
+// the formats stay the same. Each converter is used by one thread only.
 class TFrameConverter {
 public:
     TFrameConverter() = default;
