@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
                                             : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
     std::printf("alert latency over %zu alerts: median %.0f ms, best %.0f ms, worst %.0f ms "
-                "(goal: median <= 250, worst <= 400)\n",
+                "(goal: median <= 100, worst <= 250)\n",
                 sorted.size(), median, sorted.front(), sorted.back());
     std::printf(
         "resident memory: %ld kB after the first alert, %ld kB after alert %d: %+ld kB (goal <= 5120)\n",

@@ -13,9 +13,10 @@ namespace {
 
 using quelm::AlgThread;
 
-// Two 24-bit frames of camera-like content: noise, with the second one changed in places.
+// Two 24-bit frames of camera-like content: noise, with the second one changed in places; and the same
+// pictures as 32-bit frames, as the station grabs them.
 struct FramePairFixture {
-    QImage a, b;
+    QImage a, b, a32, b32;
     FramePairFixture(int width, int height) {
         a = QImage(width, height, QImage::Format_BGR888);
         b = QImage(width, height, QImage::Format_BGR888);
@@ -28,6 +29,8 @@ struct FramePairFixture {
                 pb[x] = static_cast<std::uint8_t>(pa[x] + (random() % 8 == 0 ? random() : 0));
             }
         }
+        a32 = a.convertToFormat(QImage::Format_RGB32);
+        b32 = b.convertToFormat(QImage::Format_RGB32);
     }
     std::int64_t Bytes() const { return 2 * a.sizeInBytes(); }
 };
@@ -41,11 +44,11 @@ const FramePairFixture& Frames(int width) {
 // columns (the right half of every row skipped) or every other zone.
 enum class Marked { All, TopHalf, LeftHalf, Checkerboard };
 
-void Compare(benchmark::State& state, Marked marked) {
+void Compare(benchmark::State& state, Marked marked, bool wide = false) {
     const auto& frames = Frames(static_cast<int>(state.range(0)));
     AlgThread alg;
-    alg.Image[0] = frames.a;
-    alg.Image[1] = frames.b;
+    alg.Image[0] = wide ? frames.a32 : frames.a;
+    alg.Image[1] = wide ? frames.b32 : frames.b;
     alg.qzones = static_cast<std::uint8_t>(state.range(2));
     alg.FullFrame = marked == Marked::All;
     for (int i = 0; i < alg.qzones; ++i)
@@ -57,7 +60,7 @@ void Compare(benchmark::State& state, Marked marked) {
         alg.CompareFrames();
         benchmark::DoNotOptimize(alg.alg_result);
     }
-    state.SetBytesProcessed(state.iterations() * frames.Bytes());
+    state.SetBytesProcessed(state.iterations() * (wide ? 2 * frames.a32.sizeInBytes() : frames.Bytes()));
     state.SetLabel(quelm::SumAbsDiffIsVectorised() ? "sse2" : "plain");
 }
 
@@ -72,6 +75,13 @@ void BM_CompareControlZoneHalfCheckerboard(benchmark::State& state) {
 }
 void BM_CompareControlZoneHalfLeft(benchmark::State& state) {
     Compare(state, Marked::LeftHalf);
+}
+
+void BM_Compare32BitFullFrame(benchmark::State& state) {
+    Compare(state, Marked::All, true);
+}
+void BM_Compare32BitControlZoneHalfCheckerboard(benchmark::State& state) {
+    Compare(state, Marked::Checkerboard, true);
 }
 
 void BM_WholeBufferSad(benchmark::State& state) {
@@ -120,6 +130,8 @@ BENCHMARK(BM_CompareFullFrame)->Apply(Sizes);
 BENCHMARK(BM_CompareControlZoneHalfTop)->Apply(Sizes);
 BENCHMARK(BM_CompareControlZoneHalfCheckerboard)->Apply(Sizes);
 BENCHMARK(BM_CompareControlZoneHalfLeft)->Apply(Sizes);
+BENCHMARK(BM_Compare32BitFullFrame)->Apply(Sizes);
+BENCHMARK(BM_Compare32BitControlZoneHalfCheckerboard)->Apply(Sizes);
 BENCHMARK(BM_ComparePlainFullFrame)
     ->Args({1920, 1080, 12})
     ->ArgNames({"w", "h", "q"})

@@ -13,7 +13,7 @@
 
 namespace {
 
-// A camera-like picture: smooth shading with a few edges and sensor noise, 24-bit BGR as grabbed.
+// A camera-like picture: smooth shading with a few edges and sensor noise, 32-bit as grabbed.
 QImage CameraPicture() {
     QImage image(640, 480, QImage::Format_BGR888);
     QRandomGenerator noise(42);
@@ -27,7 +27,7 @@ QImage CameraPicture() {
             row[3 * x + 2] = static_cast<uchar>(std::clamp(100 + (x + y) / 8 + n, 0, 255));
         }
     }
-    return image;
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 // The records folder is QUELM_BENCH_RECORDS when set (to measure a real disk), else a temporary folder.

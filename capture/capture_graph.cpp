@@ -48,6 +48,56 @@ void StopPipeline(TCaptureGraph& graph) {
     }
 }
 
+TFrameConverter::~TFrameConverter() {
+    Reset();
+}
+
+void TFrameConverter::Reset() {
+    if (FConverter)
+        gst_video_converter_free(FConverter);
+    FConverter = nullptr;
+}
+
+QImage TFrameConverter::Convert(const GstVideoFrame& frame, GstVideoFormat video, QImage::Format format,
+                                int width, int height, bool fast) {
+    QImage image(width, height, format);
+    if (image.isNull())
+        return {};
+    GstVideoInfo out;
+    if (!gst_video_info_set_format(&out, video, static_cast<guint>(width), static_cast<guint>(height)))
+        return {};
+    // The converter changes format and size only: rate and interlacing as the source's.
+    GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&frame.info);
+    GST_VIDEO_INFO_FPS_D(&out) = GST_VIDEO_INFO_FPS_D(&frame.info);
+    GST_VIDEO_INFO_INTERLACE_MODE(&out) = GST_VIDEO_INFO_INTERLACE_MODE(&frame.info);
+    out.stride[0] = static_cast<gint>(image.bytesPerLine());
+    out.size = static_cast<gsize>(image.sizeInBytes());
+    if (!FConverter || !gst_video_info_is_equal(&FIn, &frame.info) || !gst_video_info_is_equal(&FOut, &out)) {
+        Reset();
+        FIn = frame.info;
+        FOut = out;
+        // The defaults are those of videoconvert, so a grabbed frame has the colours it had before; the
+        // preview scales bilinearly, which is enough for a picture on screen.
+        GstStructure* config =
+            fast ? gst_structure_new("GstVideoConverter", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD,
+                                     GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_LINEAR,
+                                     nullptr)
+                 : nullptr;
+        GstVideoInfo in = frame.info;
+        FConverter = gst_video_converter_new(&in, &out, config);
+    }
+    if (!FConverter)
+        return {};
+    gst::Buffer wrapped = gst::Buffer::Adopt(gst_buffer_new_wrapped_full(
+        GstMemoryFlags(0), image.bits(), out.size, 0, out.size, nullptr, nullptr));
+    GstVideoFrame target;
+    if (!wrapped || !gst_video_frame_map(&target, &out, wrapped.get(), GST_MAP_WRITE))
+        return {};
+    gst_video_converter_frame(FConverter, &frame, &target);
+    gst_video_frame_unmap(&target);
+    return image;
+}
+
 namespace {
 
 bool HasWritableProperties(GstElement* element) {
@@ -85,43 +135,101 @@ QImage::Format WrapFormat(GstVideoFormat format) {
     }
 }
 
-// Streaming thread: every sample of the preview branch.
+// An image over a mapped frame: it keeps the buffer mapped and referenced until the image is freed.
+QImage WrapFrame(GstBuffer* buffer, const GstVideoInfo& info, QImage::Format format) {
+    auto* frame = new GstVideoFrame;
+    if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
+        delete frame;
+        return {};
+    }
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    if (stride % 4 != 0) { // QImage rows start on 32-bit boundaries
+        gst_video_frame_unmap(frame);
+        delete frame;
+        return {};
+    }
+    return QImage(
+        static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_INFO_WIDTH(&info),
+        GST_VIDEO_INFO_HEIGHT(&info), stride, format,
+        [](void* p) {
+            auto* mapped = static_cast<GstVideoFrame*>(p);
+            gst_video_frame_unmap(mapped);
+            delete mapped;
+        },
+        frame);
+}
+
+// A requested frame in the grabber's format, at the source's size; `converter` belongs to the calling thread.
+QImage GrabbedFrame(TSampleGrabberCB* cb, GstBuffer* buffer, const GstVideoInfo& info,
+                    TFrameConverter& converter) {
+    const GstVideoFormat source = GST_VIDEO_INFO_FORMAT(&info);
+    if (cb->FGrabVideoFormat == GST_VIDEO_FORMAT_UNKNOWN) {
+        const QImage::Format wrap = WrapFormat(source);
+        if (wrap == QImage::Format_Invalid)
+            return {};
+        const QImage view = WrapFrame(buffer, info, wrap);
+        return wrap == cb->FGrabFormat ? view : view.convertToFormat(cb->FGrabFormat);
+    }
+    if (source == cb->FGrabVideoFormat)
+        return WrapFrame(buffer, info, cb->FGrabFormat);
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+        return {};
+    QImage image = converter.Convert(frame, cb->FGrabVideoFormat, cb->FGrabFormat,
+                                     GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info), false);
+    gst_video_frame_unmap(&frame);
+    return image;
+}
+
+// Streaming thread: the frame as the preview shows it, 32-bit at the widget's size.
+QImage PreviewFrame(TSampleGrabberCB* cb, GstBuffer* buffer, const GstVideoInfo& info) {
+    const int width = cb->FViewWidth.load();
+    const int height = cb->FViewHeight.load();
+    if (width <= 0 || height <= 0)
+        return {};
+    if (GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGRx && GST_VIDEO_INFO_WIDTH(&info) == width &&
+        GST_VIDEO_INFO_HEIGHT(&info) == height)
+        return WrapFrame(buffer, info, QImage::Format_RGB32);
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+        return {};
+    QImage image =
+        cb->FPaintConverter.Convert(frame, GST_VIDEO_FORMAT_BGRx, QImage::Format_RGB32, width, height, true);
+    gst_video_frame_unmap(&frame);
+    return image;
+}
+
+// Streaming thread: every sample of the preview branch, in the camera's own format.
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
     auto* cb = static_cast<TSampleGrabberCB*>(data);
     gst::Sample sample = gst::Sample::Adopt(gst_app_sink_pull_sample(sink));
     if (!sample)
         return GST_FLOW_OK;
     TVideoCapture* owner = cb->FOwner;
-    if (cb->FIsGrabber && cb->FEnable.exchange(false)) {
-        GstVideoInfo info;
-        GstVideoFrame frame;
-        bool copied = false;
-        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
-            gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample.get()), GST_MAP_READ)) {
-            const QImage::Format wrap = WrapFormat(GST_VIDEO_INFO_FORMAT(&info));
-            if (wrap != QImage::Format_Invalid) {
-                const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                                  GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                                  GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), wrap);
-                QImage copy = cb->FGrabFormat == wrap ? view.copy() : view.convertToFormat(cb->FGrabFormat);
-                std::lock_guard lock(cb->FLock);
-                cb->FBuffer = std::move(copy);
-                cb->FBuffLen = static_cast<std::uint32_t>(cb->FBuffer.sizeInBytes());
-                copied = true;
-            }
-            gst_video_frame_unmap(&frame);
+    ++cb->FSamples;
+    if (cb->FIsGrabber) {
+        const bool grab = cb->FEnable.exchange(false) && cb->Grab(sample.get(), cb->FGrabConverter);
+        std::lock_guard lock(cb->FLock);
+        cb->FLatest = grab ? gst::Sample() : sample;
+    }
+    // The preview converts a frame only while it is on screen and has shown the one before.
+    bool painted = false;
+    GstVideoInfo info;
+    if (cb->FShown.load() && !cb->FPending.load() &&
+        gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get()))) {
+        QImage image = PreviewFrame(cb, gst_sample_get_buffer(sample.get()), info);
+        if (!image.isNull()) {
+            std::lock_guard lock(cb->FPaintLock);
+            cb->FPaintImage = std::move(image);
+            painted = true;
         }
-        if (copied && owner)
-            QMetaObject::invokeMethod(
-                owner, [owner] { owner->HandleBitmapReadyQueued(); }, Qt::QueuedConnection);
     }
-    {
-        std::lock_guard lock(cb->FPaintLock);
-        cb->FPaintSample = sample;
-    }
-    // One hand-over per sample; bounded, so a blocked GUI thread does not pile them up.
-    if (owner && cb->FPending.load() < 30) {
-        ++cb->FPending;
+    // One hand-over pending at most: it paints the latest frame and announces every sample since the last.
+    // Without a picture to show or a listener it comes twice a second, to notice a listener set meanwhile.
+    const std::int64_t now = g_get_monotonic_time();
+    const bool due = painted || cb->FAnnounce.load() || now - cb->FLastHandOver.load() >= G_USEC_PER_SEC / 2;
+    if (owner && due && !cb->FPending.exchange(true)) {
+        cb->FLastHandOver = now;
         QMetaObject::invokeMethod(
             owner, [owner] { owner->HandleFrameRenderedQueued(); }, Qt::QueuedConnection);
     }
@@ -230,6 +338,25 @@ void OnDVPadAdded(GstElement* demux, GstPad* pad, gpointer data) {
 
 } // namespace
 
+bool TSampleGrabberCB::Grab(GstSample* sample, TFrameConverter& converter) {
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+        return false;
+    QImage image = GrabbedFrame(this, gst_sample_get_buffer(sample), info, converter);
+    if (image.isNull())
+        return false;
+    {
+        std::lock_guard lock(FLock);
+        FBuffer = std::move(image);
+        FBuffLen = static_cast<std::uint32_t>(FBuffer.sizeInBytes());
+    }
+    TVideoCapture* owner = FOwner;
+    if (owner && !FBitmapPending.exchange(true))
+        QMetaObject::invokeMethod(
+            owner, [owner] { owner->HandleBitmapReadyQueued(); }, Qt::QueuedConnection);
+    return true;
+}
+
 void InstallBusForwarder(TVideoCapture* owner, TCaptureGraph* graph) {
     gst::Bus bus = gst::Bus::Adopt(gst_element_get_bus(graph->Pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), BusSync, new BusTarget{owner, graph},
@@ -278,10 +405,7 @@ void TVideoCapture::FreeCaptureFilters() {
     }
     FGrabberCB->FOwner = nullptr;
     FGrabberCB->FIsGrabber = false;
-    {
-        std::lock_guard lock(FGrabberCB->FPaintLock);
-        FGrabberCB->FPaintSample.reset();
-    }
+    FGrabberCB->DropFrames();
     FDialogs = {};
 }
 
@@ -406,22 +530,17 @@ bool TVideoCapture::PreallocateCaptureFile(std::uint32_t SizeMB) {
 
 bool TVideoCapture::RenderPreview(GstElement* source) {
     GstElement* pipeline = FGraph->Pipeline.get();
-    auto branch = [&](GstElement* sink, GstCaps* caps) {
-        gst::Element queue = Make("queue");
-        gst::Element convert = Make("videoconvert");
-        if (!queue || !convert || !sink)
+    // The sink takes the camera's own raw frames straight from the tee: no queue and no converter run
+    // for every frame; the callback converts only the frames that are looked at (see OnNewSample).
+    auto branch = [&](GstElement* sink) {
+        if (!sink)
             return false;
-        // A preview that falls behind drops old frames instead of holding up the tee.
-        g_object_set(queue.get(), "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0),
-                     nullptr);
-        gst_util_set_object_arg(G_OBJECT(queue.get()), "leaky", "downstream");
-        gst_bin_add_many(GST_BIN(pipeline), queue.get(), convert.get(), nullptr);
         if (!GST_OBJECT_PARENT(sink))
             gst_bin_add(GST_BIN(pipeline), sink);
-        if (caps)
-            g_object_set(sink, "caps", caps, nullptr);
-        g_object_set(sink, "drop", TRUE, "max-buffers", 1u, "sync", FALSE, "emit-signals", FALSE, nullptr);
-        return Link(source, queue.get()) && Link(queue.get(), convert.get()) && Link(convert.get(), sink);
+        gst::Caps raw = gst::Caps::Adopt(gst_caps_new_empty_simple("video/x-raw"));
+        g_object_set(sink, "caps", raw.get(), "drop", TRUE, "max-buffers", 1u, "sync", FALSE, "emit-signals",
+                     FALSE, "enable-last-sample", FALSE, nullptr);
+        return Link(source, sink);
     };
     auto connect = [&](GstElement* sink, bool grabber) {
         GstAppSinkCallbacks callbacks{};
@@ -438,37 +557,36 @@ bool TVideoCapture::RenderPreview(GstElement* source) {
             grabber = Make("appsink", "MyBitmapGrabber");
         if (grabber) {
             FGraph->Grabber = grabber;
-            const char* format = nullptr;
+            bool supported = true;
+            auto grabAs = [&](GstVideoFormat video, QImage::Format format) {
+                FGrabberCB->FGrabVideoFormat = video;
+                FGrabberCB->FGrabFormat = format;
+            };
             switch (FBitmapPixelFormat) {
             case TPixelFormat::pf24bit:
             case TPixelFormat::pfCustom:
-                format = "BGRx";
-                FGrabberCB->FGrabFormat = QImage::Format_BGR888;
+                if (FWantBitmaps32)
+                    grabAs(GST_VIDEO_FORMAT_BGRx, QImage::Format_RGB32);
+                else
+                    grabAs(GST_VIDEO_FORMAT_BGR, QImage::Format_BGR888);
                 break;
             case TPixelFormat::pf32bit:
-                format = "BGRx";
-                FGrabberCB->FGrabFormat = QImage::Format_RGB32;
+                grabAs(GST_VIDEO_FORMAT_BGRx, QImage::Format_RGB32);
                 break;
             case TPixelFormat::pf16bit:
-                format = "RGB16";
-                FGrabberCB->FGrabFormat = QImage::Format_RGB16;
+                grabAs(GST_VIDEO_FORMAT_RGB16, QImage::Format_RGB16);
                 break;
             case TPixelFormat::pf15bit:
-                format = "RGB15";
-                FGrabberCB->FGrabFormat = QImage::Format_RGB555;
+                grabAs(GST_VIDEO_FORMAT_RGB15, QImage::Format_RGB555);
                 break;
-            case TPixelFormat::pfDevice:
-                format = "";
-                FGrabberCB->FGrabFormat = QImage::Format_BGR888;
+            case TPixelFormat::pfDevice: // the camera's format when a QImage holds it, given as 24-bit
+                grabAs(GST_VIDEO_FORMAT_UNKNOWN, QImage::Format_BGR888);
                 break;
             default: // palette formats: no such frames here
+                supported = false;
                 break;
             }
-            gst::Caps caps;
-            if (format && *format)
-                caps = gst::Caps::Adopt(
-                    gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format, nullptr));
-            if (format && branch(grabber.get(), caps.get())) {
+            if (supported && branch(grabber.get())) {
                 connect(grabber.get(), true);
                 return true;
             }
@@ -480,9 +598,7 @@ bool TVideoCapture::RenderPreview(GstElement* source) {
         }
     }
     FGraph->Renderer = Make("appsink", "MyVideoRenderer");
-    gst::Caps caps =
-        gst::Caps::Adopt(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
-    if (!branch(FGraph->Renderer.get(), caps.get()))
+    if (!branch(FGraph->Renderer.get()))
         return false;
     connect(FGraph->Renderer.get(), false);
     return true;
@@ -740,10 +856,7 @@ void TVideoCapture::TearDownSteps() {
         FinishRecording(false);
         FGrabberCB->FOwner = nullptr;
         FGrabberCB->FIsGrabber = false;
-        {
-            std::lock_guard lock(FGrabberCB->FPaintLock);
-            FGrabberCB->FPaintSample.reset();
-        }
+        FGrabberCB->DropFrames();
         RemoveDownstream(FGraph->VCap.get());
         RemoveDownstream(FGraph->ACap.get());
         // Whatever a failed build left unconnected goes too; the sources stay.

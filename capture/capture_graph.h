@@ -4,6 +4,8 @@
 #include "capture/graph_config.h"
 #include "capture/gst_handle.h"
 
+#include <gst/video/video.h>
+
 #include <QImage>
 #include <atomic>
 #include <condition_variable>
@@ -54,26 +56,68 @@ struct TRecording {
     std::int64_t FrameDuration = 0; // nanoseconds, 0 when unknown
 };
 
-// The sample-grabber side: the appsink callback runs on the streaming thread, copies a requested frame
-// under the lock and posts the hand-over to the GUI thread.
+// Converts mapped frames into QImages of another format and size, keeping its GstVideoConverter while
+// the formats stay the same. Each converter is used by one thread only.
+class TFrameConverter {
+public:
+    TFrameConverter() = default;
+    TFrameConverter(const TFrameConverter&) = delete;
+    TFrameConverter& operator=(const TFrameConverter&) = delete;
+    ~TFrameConverter();
+    // The frame as a new image of `format` (the QImage twin of `video`) at width x height; null when the
+    // formats cannot be converted.
+    QImage Convert(const GstVideoFrame& frame, GstVideoFormat video, QImage::Format format, int width,
+                   int height, bool fast);
+
+private:
+    void Reset();
+    GstVideoConverter* FConverter = nullptr;
+    GstVideoInfo FIn{};
+    GstVideoInfo FOut{};
+};
+
+// The sample-grabber side: the appsink callback runs on the streaming thread. The sink takes the
+// camera's own format; only a requested frame is converted (at the source's size, into the grabber's
+// format) and, while the preview is on screen, the frames it shows (at the widget's size). Each is handed
+// to the GUI thread with at most one hand-over of each kind pending.
 class TSampleGrabberCB {
 public:
     std::atomic<bool> FEnable{false};
     std::mutex FLock;
-    QImage FBuffer;             // copy of the last requested sample, in the grabber's pixel format
-    std::uint32_t FBuffLen = 0; // its length in bytes; 0: nothing copied yet
+    QImage FBuffer;                          // the last requested frame, in the grabber's pixel format
+    std::uint32_t FBuffLen = 0;              // its length in bytes; 0: nothing grabbed yet
+    std::atomic<bool> FBitmapPending{false}; // a grabbed-frame hand-over is posted and not yet handled
+    gst::Sample FLatest; // under FLock: the newest sample since the last grab, not converted; a request
+                         // takes it at once instead of waiting for the next frame
 
     std::mutex FPaintLock;
-    gst::Sample FPaintSample;        // latest preview frame, painted by the GUI thread
-    std::atomic<int> FPending{0};    // frame hand-overs posted and not yet handled
+    QImage FPaintImage;                // latest preview frame at the widget's size, painted by the GUI thread
+    std::atomic<bool> FPending{false}; // a preview hand-over is posted and not yet handled
+    std::atomic<int> FSamples{0};      // samples that passed since the last preview hand-over
+    std::atomic<bool> FShown{false};   // the preview widget is on screen
+    std::atomic<int> FViewWidth{0};    // its size
+    std::atomic<int> FViewHeight{0};
+    std::atomic<bool> FAnnounce{false}; // a hand-over per sample: the owner listens to OnFrameRendered
+    std::atomic<std::int64_t> FLastHandOver{0}; // monotonic microseconds of the last preview hand-over
     TVideoCapture* FOwner = nullptr; // set while connected; the pipeline stops before the owner goes
     bool FIsGrabber = false;         // frames pass the grabber (not only the renderer)
     QImage::Format FGrabFormat = QImage::Format_BGR888; // format of a grabbed frame
+    // What a requested frame is converted to; UNKNOWN: kept in the camera's format when a QImage can hold it.
+    GstVideoFormat FGrabVideoFormat = GST_VIDEO_FORMAT_BGR;
+    TFrameConverter FGrabConverter; // streaming thread only
+    TFrameConverter FPaintConverter;
+    TFrameConverter FTakeConverter; // GUI thread only
 
-    void ClearBuffer() {
-        std::lock_guard lock(FLock);
-        FBuffer = QImage();
-        FBuffLen = 0;
+    // Converts a sample into FBuffer and posts the hand-over; false when it cannot be converted.
+    bool Grab(GstSample* sample, TFrameConverter& converter);
+    // Forgets the frames of a run that ended: the painted one and the one not yet taken.
+    void DropFrames() {
+        {
+            std::lock_guard lock(FLock);
+            FLatest.reset();
+        }
+        std::lock_guard lock(FPaintLock);
+        FPaintImage = QImage();
     }
 };
 

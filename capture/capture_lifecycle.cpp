@@ -5,8 +5,6 @@
 #include "capture/capture_messages.h"
 #include "capture/video_capture.h"
 
-#include <gst/video/video.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QPaintEvent>
@@ -122,6 +120,11 @@ bool TVideoCapture::RunPipeline() {
         StopPipeline(*FGraph);
         FPipelineFailed = false;
     }
+    FGrabberCB->FAnnounce = static_cast<bool>(OnFrameRendered);
+    {
+        std::lock_guard lock(FGrabberCB->FLock); // a frame of an earlier run is never taken
+        FGrabberCB->FLatest.reset();
+    }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         StopPipeline(*FGraph);
         return false;
@@ -151,8 +154,7 @@ bool TVideoCapture::StopPreview() {
         return false;
     if (FGraph && FGraph->Pipeline) {
         StopPipeline(*FGraph);
-        std::lock_guard lock(FGrabberCB->FPaintLock);
-        FGrabberCB->FPaintSample.reset();
+        FGrabberCB->DropFrames();
     }
     update();
     if (OnStopPreview)
@@ -453,11 +455,21 @@ void TVideoCapture::UpdateDroppedFrames() {
 
 bool TVideoCapture::CaptureFrame() {
     const bool requested = FGraph && FGraph->Grabber && FWantBitmaps && (FPreviewing || FCapturing);
-    FGrabberCB->FEnable = requested;
+    // A frame that arrived since the last grab is taken at once (converted here, delivered through the
+    // queued hand-over); without one the next frame is grabbed as it arrives.
+    FGrabberCB->FEnable = false;
+    gst::Sample latest;
+    {
+        std::lock_guard lock(FGrabberCB->FLock);
+        latest = std::move(FGrabberCB->FLatest);
+    }
+    if (requested && !(latest && FGrabberCB->Grab(latest.get(), FGrabberCB->FTakeConverter)))
+        FGrabberCB->FEnable = true;
     return requested;
 }
 
 void TVideoCapture::HandleBitmapReadyQueued() {
+    FGrabberCB->FBitmapPending = false;
     try {
         QImage bitmap;
         {
@@ -473,11 +485,14 @@ void TVideoCapture::HandleBitmapReadyQueued() {
 }
 
 void TVideoCapture::HandleFrameRenderedQueued() {
-    --FGrabberCB->FPending;
+    FGrabberCB->FPending = false;
+    FGrabberCB->FAnnounce = static_cast<bool>(OnFrameRendered);
+    const int samples = FGrabberCB->FSamples.exchange(0);
     if (FWantPreview && (FPreviewing || FCapturing))
         update();
     if (FGrabberCB->FIsGrabber && OnFrameRendered)
-        OnFrameRendered(this);
+        for (int i = 0; i < samples && OnFrameRendered; ++i)
+            OnFrameRendered(this);
 }
 
 void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t generation,
@@ -586,43 +601,33 @@ bool TVideoCapture::ShowDialog(TCaptureDialog DialogType) {
 
 void TVideoCapture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    gst::Sample sample;
+    QImage picture;
     if (FWantPreview && (FPreviewing || FCapturing)) {
         std::lock_guard lock(FGrabberCB->FPaintLock);
-        sample = FGrabberCB->FPaintSample;
+        picture = FGrabberCB->FPaintImage;
     }
-    GstVideoInfo info;
-    GstVideoFrame frame;
-    if (sample && gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
-        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample.get()), GST_MAP_READ)) {
-        QImage::Format format = QImage::Format_Invalid;
-        switch (GST_VIDEO_INFO_FORMAT(&info)) {
-        case GST_VIDEO_FORMAT_BGRx:
-            format = QImage::Format_RGB32;
-            break;
-        case GST_VIDEO_FORMAT_BGR:
-            format = QImage::Format_BGR888;
-            break;
-        case GST_VIDEO_FORMAT_RGB16:
-            format = QImage::Format_RGB16;
-            break;
-        case GST_VIDEO_FORMAT_RGB15:
-            format = QImage::Format_RGB555;
-            break;
-        default:
-            break;
-        }
-        if (format != QImage::Format_Invalid) {
-            const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                              GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                              GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), format);
-            painter.drawImage(rect(), view);
-            gst_video_frame_unmap(&frame);
-            return;
-        }
-        gst_video_frame_unmap(&frame);
-    }
-    painter.fillRect(rect(), FColor);
+    if (picture.isNull())
+        painter.fillRect(rect(), FColor);
+    else
+        painter.drawImage(rect(), picture); // converted at the widget's size: a plain copy
+}
+
+void TVideoCapture::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FGrabberCB->FViewWidth = width();
+    FGrabberCB->FViewHeight = height();
+    FGrabberCB->FShown = true;
+}
+
+void TVideoCapture::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    FGrabberCB->FShown = false;
+}
+
+void TVideoCapture::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FGrabberCB->FViewWidth = width();
+    FGrabberCB->FViewHeight = height();
 }
 
 } // namespace quelm

@@ -67,6 +67,7 @@ using Bus = Handle<GstBus, ObjectTraits>;
 using Device = Handle<GstDevice, ObjectTraits>;
 using Caps = Handle<GstCaps, MiniObjectTraits>;
 using Sample = Handle<GstSample, MiniObjectTraits>;
+using Buffer = Handle<GstBuffer, MiniObjectTraits>;
 using Message = Handle<GstMessage, MiniObjectTraits>;
 
 // A GError or a g_malloc'ed string freed on scope exit.

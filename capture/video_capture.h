@@ -95,7 +95,9 @@ bool SameVCapMode(const TVCapMode& a, const TVCapMode& b);
 bool SameACapMode(const TACapMode& a, const TACapMode& b);
 
 // A grabbed frame: the source's size, upright, 24-bit blue-green-red, rows padded to 4 bytes
-// (QImage::Format_BGR888). Valid only during the handler; a handler that keeps it copies it.
+// (QImage::Format_BGR888); 32-bit (QImage::Format_RGB32, bytes blue, green, red, unused) for an owner that
+// sets WantBitmaps32. An implicitly shared image, possibly over the camera's mapped buffer: a handler may
+// keep it without a copy, and a handler that writes into it detaches its own copy.
 using TCapturedBitmap = QImage;
 
 using TNotifyEvent = std::function<void(TVideoCapture* Sender)>;
@@ -119,6 +121,10 @@ public:
     void SetDVResolution(TDVResolution value);
     bool WantBitmaps() const { return FWantBitmaps; }
     void SetWantBitmaps(bool value) { FWantBitmaps = value; }
+    // Not saved with the graph: an owner whose handler takes 32-bit frames gets the 24-bit format (the
+    // default) as 32-bit frames with the same colour bytes, so no frame is converted twice.
+    bool WantBitmaps32() const { return FWantBitmaps32; }
+    void SetWantBitmaps32(bool value) { FWantBitmaps32 = value; }
     TPixelFormat BitmapPixelFormat() const { return FBitmapPixelFormat; }
     void SetBitmapPixelFormat(TPixelFormat value);
     bool WantAudio() const { return FWantAudio; }
@@ -227,8 +233,9 @@ public:
     const QString& RecordingError() const { return FRecordingError; }
     // Waits until every clip being copied to another file system has arrived (see StopCapture).
     void WaitForClipCopies();
-    // Asks for the next frame, delivered later through OnBitmapGrabbed; false (and any pending request
-    // cancelled) when no frame can come.
+    // Asks for a fresh frame, delivered later through OnBitmapGrabbed: the newest one that arrived since
+    // the last grab, else the next to arrive. False (and any pending request cancelled) when no frame can
+    // come.
     bool CaptureFrame() override;
     bool ShowDialog(TCaptureDialog DialogType);
 
@@ -244,6 +251,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The preview converts frames only while it is on screen, at its size.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend struct TCaptureGraph;
@@ -280,6 +291,7 @@ private:
     int FTag = 0;
     TDVResolution FDVResolution = TDVResolution::dvrDontWorry;
     bool FWantBitmaps = true;
+    bool FWantBitmaps32 = false;
     TPixelFormat FBitmapPixelFormat = TPixelFormat::pf24bit;
     bool FWantAudio = true;
     bool FWantDVAudio = true;

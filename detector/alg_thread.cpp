@@ -22,7 +22,8 @@ AlgThread::~AlgThread() {
 }
 
 void AlgThread::SetFrame(const QImage& frame) {
-    Image[tempNo % 2] = frame.copy();
+    // Shared, not copied: a capture that writes into its picture afterwards detaches its own.
+    Image[tempNo % 2] = frame;
 }
 
 void AlgThread::GetFrame() {
@@ -40,12 +41,19 @@ void AlgThread::CompareFrames() {
     const int height = std::min(a.height(), b.height());
     if (width <= 0 || height <= 0 || a.format() != b.format())
         return;
+    // A 32-bit frame with an unused fourth byte counts its colour bytes as the 24-bit frame of the same
+    // picture would: the levels do not depend on which of the two the capture delivers.
+    const bool colour32 = a.format() == QImage::Format_RGB32;
+    const double bytesPerPixel = colour32 ? 3 : BytesPerPixel(a.format());
     const ZoneGeometry grid =
-        ZoneGeometry::Of(width, height, BytesPerPixel(a.format()), std::clamp<int>(qzones, 1, MaxZones));
+        ZoneGeometry::Of(width, height, bytesPerPixel, std::clamp<int>(qzones, 1, MaxZones));
     if (!grid.valid())
         return;
     const FramePair frames{a.constBits(), a.bytesPerLine(), b.constBits(), b.bytesPerLine()};
-    SumZones(frames, grid, FullFrame ? nullptr : &ControlZone, FrameZones);
+    if (colour32)
+        SumColourZones(frames, grid, FullFrame ? nullptr : &ControlZone, FrameZones);
+    else
+        SumZones(frames, grid, FullFrame ? nullptr : &ControlZone, FrameZones);
     std::int64_t most = 0;
     for (int i = 0; i < grid.q; ++i)
         for (int j = 0; j < grid.q; ++j)

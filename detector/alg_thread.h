@@ -39,14 +39,16 @@ public:
     std::uint8_t qzones = 15;                // q, zones per row and per column; used clamped to 1..20
     bool FullFrame = false;                  // true: every zone counts; false: only the control zone
 
-    // The owner's frame delivery: stores a copy of the frame in slot tempNo.
+    // The owner's frame delivery: stores the frame in slot tempNo (an implicitly shared QImage: no pixels
+    // are copied, and a later write to the caller's image leaves the slot as it was).
     void SetFrame(const QImage& frame);
 
     // The three steps of a cycle; the worker hands them to the GUI thread, the owner may call them there.
     // GetFrame selects the other slot and asks the frame source for one frame.
     void GetFrame();
-    // The level of the most-changed zone, in percent of 255, into alg_result. 0 when the slots cannot be
-    // compared: one empty, different or unknown pixel formats, or a frame no wider or taller than q.
+    // The level of the most-changed zone, in percent of 255, into alg_result. 32-bit RGB frames count
+    // their three colour bytes per pixel, as the 24-bit frames of the same pictures. 0 when the slots cannot
+    // be compared: one empty, different or unknown pixel formats, or a frame no wider or taller than q.
     void CompareFrames();
     // Moves the LED bar to Round(alg_result) and reports alg_result > threshold1 to the alerter.
     void ShowResult();

@@ -46,6 +46,12 @@ struct FramePair {
 // of zone columns or rows beyond q (the strips left at the right and bottom edges) count in no zone.
 void SumZones(const FramePair& frames, const ZoneGeometry& grid, const ControlZoneGrid* mask, ZoneSums& sums);
 
+// The same sums for frames of 32-bit pixels (bytes B, G, R, x) read as the 24-bit frame of their colour
+// bytes: the grid is the 24-bit one (B = 3) and byte x of a 24-bit row is byte 4 * (x / 3) + x % 3 of the
+// 32-bit row, so the sums equal those of the same picture held as 24-bit BGR. The fourth byte is never read.
+void SumColourZones(const FramePair& frames, const ZoneGeometry& grid, const ControlZoneGrid* mask,
+                    ZoneSums& sums);
+
 // The same sums computed byte by byte, one zone lookup per byte; kept as the reference that the fast
 // path is checked against.
 void SumZonesPlain(const FramePair& frames, const ZoneGeometry& grid, const ControlZoneGrid* mask,

@@ -217,6 +217,7 @@ void TQuelmForm::BuildChannel(int N, QFrame* camPanel) {
     vc->SetWantAudioPreview(true);
     vc->SetUseTempFile(true);
     vc->SetBitmapPixelFormat(TPixelFormat::pf24bit);
+    vc->SetWantBitmaps32(true); // the detector, the picture and the snapshot all take 32-bit frames
     vc->SetDVResolution(TDVResolution::dvrDontWorry);
     vc->SetUseFrameRate(false);
     vc->SetUseTimeLimit(false);
@@ -433,7 +434,7 @@ void TQuelmForm::BitmapGrabbed(int N, const QImage& CapturedImage) {
         alg->SetFrame(CapturedImage);
     if (FSettings.rtvideo && !QuelmTrayIcon->isVisible()) {
         TStretchedImage* image = CamImageOf(N);
-        image->SetPicture(CapturedImage.copy());
+        image->SetPicture(CapturedImage); // shared with the detector's slot, not copied
         image->repaint(); // shown at once, without running other events from inside the delivery
     }
 }

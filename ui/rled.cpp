@@ -24,8 +24,11 @@ TRLed::TRLed(QWidget* parent)
 void TRLed::SetPosition(int position) {
     if (position > FMaxValue)
         return;
+    // The detector reports every cycle: the bar repaints only when its lit segments change.
+    const int before = rled::LitCount(BarCount(), FPosition, FMaxValue);
     FPosition = position;
-    repaint();
+    if (rled::LitCount(BarCount(), FPosition, FMaxValue) != before)
+        repaint();
 }
 
 void TRLed::SetMaxValue(int value) {

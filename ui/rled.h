@@ -30,6 +30,7 @@ public:
 
     // Each setter repaints at once when it takes the value and ignores values outside its range.
     // Any value up to MaxValue (negative ones show an empty bar); a larger one keeps the bar as it is.
+    // Repaints only when the number of lit segments changes.
     void SetPosition(int position) override;
     // A value of at least 1 that differs from the current one.
     void SetMaxValue(int value);

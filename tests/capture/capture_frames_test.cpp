@@ -3,6 +3,7 @@
 #include "capture/capture_graph.h"
 #include "capture_fixture.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
 namespace quelm::test {
@@ -189,6 +190,107 @@ TEST(CaptureFrames, AJpegCameraIsDecodedForPreviewGrabbingAndRecording) {
     EXPECT_EQ(facts.width, 320);
     EXPECT_GE(facts.videoFrames, 5);
     EXPECT_TRUE(boxes.messages.empty()) << boxes.Texts().join("\n").toStdString();
+}
+
+} // namespace
+} // namespace quelm::test
+
+namespace quelm::test {
+namespace {
+
+// The frame that videoconvert makes of one test-pattern frame of the given caps, as `format`.
+QImage ConvertedByVideoconvert(const char* caps, const char* format, QImage::Format qformat) {
+    const QString description = QString("videotestsrc pattern=smpte num-buffers=1 ! %1 ! videoconvert ! "
+                                        "video/x-raw,format=%2 ! appsink name=out sync=false")
+                                    .arg(caps, format);
+    GError* error = nullptr;
+    gst::Element pipeline = gst::Element::Sink(gst_parse_launch(description.toUtf8().constData(), &error));
+    g_clear_error(&error);
+    if (!pipeline)
+        return {};
+    gst::Element sink = gst::Element::Adopt(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    gst::Sample sample =
+        gst::Sample::Adopt(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND));
+    QImage image;
+    GstVideoInfo info;
+    GstMapInfo map;
+    if (sample && gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())) &&
+        gst_buffer_map(gst_sample_get_buffer(sample.get()), &map, GST_MAP_READ)) {
+        image = QImage(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                       GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), qformat)
+                    .copy();
+        gst_buffer_unmap(gst_sample_get_buffer(sample.get()), &map);
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return image;
+}
+
+// Frames are converted only when grabbed; the colours must be those the converter element gives, byte for
+// byte, so that the detector's levels stay what they were. 24-bit and 32-bit frames of a YUV camera.
+TEST(CaptureFrames, AGrabbedFrameHasTheColoursOfTheConverterElement) {
+    const char* caps = "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1";
+    VirtualDevices devices(
+        QString("Yuv Camera=videotestsrc is-live=true pattern=smpte ! capsfilter caps=%1").arg(caps));
+    const struct {
+        bool as32;
+        const char* format;
+        QImage::Format qformat;
+    } cases[] = {{false, "BGR", QImage::Format_BGR888}, {true, "BGRx", QImage::Format_RGB32}};
+    for (const auto& c : cases) {
+        RecordedMessages boxes;
+        TVideoCapture vc;
+        vc.SetWantAudio(false);
+        vc.SetWantCapture(false);
+        vc.SetWantBitmaps32(c.as32);
+        QImage grabbed;
+        vc.OnBitmapGrabbed = [&](const TCapturedBitmap& image) { grabbed = image; };
+        ASSERT_TRUE(vc.Init());
+        vc.ChooseDevices("Yuv Camera", "", true);
+        ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
+        ASSERT_TRUE(vc.CaptureFrame());
+        ASSERT_TRUE(WaitUntil([&] { return !grabbed.isNull(); }));
+        const QImage expected = ConvertedByVideoconvert(caps, c.format, c.qformat);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(grabbed.format(), c.qformat);
+        ASSERT_EQ(grabbed.size(), expected.size());
+        int differing = 0;
+        const int bytes = grabbed.width() * (c.as32 ? 4 : 3);
+        for (int y = 0; y < grabbed.height(); ++y)
+            for (int x = 0; x < bytes; ++x)
+                differing +=
+                    (c.as32 && x % 4 == 3) ? 0 : grabbed.constScanLine(y)[x] != expected.constScanLine(y)[x];
+        EXPECT_EQ(differing, 0) << c.format;
+    }
+}
+
+} // namespace
+} // namespace quelm::test
+
+namespace quelm::test {
+namespace {
+
+// The preview converts frames only while it is on screen, at the widget's size.
+TEST(CaptureFrames, ThePreviewShowsFramesOnlyWhileOnScreen) {
+    VirtualDevices devices(QString("Test Camera=%1").arg(LiveCamera)); // a white ball on black
+    RecordedMessages boxes;
+    TVideoCapture vc;
+    vc.SetWantAudio(false);
+    vc.SetWantCapture(false);
+    vc.SetColor(Qt::blue);
+    vc.resize(160, 120);
+    int rendered = 0;
+    vc.OnFrameRendered = [&](TVideoCapture*) { ++rendered; };
+    ASSERT_TRUE(vc.Init());
+    vc.ChooseDevices("Test Camera", "", true);
+    ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return rendered >= 5; })) << "frames are announced while hidden";
+    auto corner = [&] { return vc.grab().toImage().pixelColor(2, 2); };
+    EXPECT_EQ(corner(), QColor(Qt::blue)) << "no frame was converted for a hidden preview";
+    vc.show();
+    EXPECT_TRUE(WaitUntil([&] { return corner() == QColor(Qt::black); }))
+        << "the shown preview paints frames";
+    vc.hide();
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "detector/alg_thread.h"
 #include "frames.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,6 +150,7 @@ const Case kCases[] = {
     {"q 20: rows 280 to 287 in no zone", 352, 288, BGR, 20, true, {}, {{0, 1056, 280, 288, 255}}, 0.0},
     {"control zone with no zone marked", 320, 240, BGR, 15, false, {}, {{0, 960, 0, 240, 255}}, 0.0},
     {"changes outside the control zone", 320, 240, BGR, 15, false, {{1, 1}}, {{64, 960, 0, 240, 255}}, 0.0},
+    // Counted as the 24-bit picture: 12 colour bytes of the 4 pixels per row, the fourth bytes not.
     {"32-bit frames, q 2",
      8,
      8,
@@ -157,7 +161,7 @@ const Case kCases[] = {
      {{0, 16, 0, 4, 255}},
      100.0,
      {1, 1},
-     255 * 16 * 4},
+     255 * 12 * 4},
     {"frame no wider than q", 12, 100, BGR, 12, true, {}, {{0, 36, 0, 100, 255}}, 0.0},
     {"frame no taller than q", 100, 12, BGR, 12, true, {}, {{0, 300, 0, 12, 255}}, 0.0},
     {"unknown pixel format", 64, 64, QImage::Format_RGBA64, 2, true, {}, {{0, 512, 0, 64, 255}}, 0.0},
@@ -258,3 +262,83 @@ TEST(CompareFrames, MonochromeFramesCountEightPixelsPerByte) {
 }
 
 } // namespace
+
+namespace {
+
+// A camera-like pair: a textured scene with noise, and the same scene a moment later with a square moved
+// and fresh noise; deterministic for a seed.
+std::pair<QImage, QImage> ScenePair(int width, int height, unsigned seed) {
+    QImage a(width, height, QImage::Format_BGR888);
+    QImage b(width, height, QImage::Format_BGR888);
+    unsigned state = seed * 2654435761u + 1;
+    auto noise = [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % 23) - 11;
+    };
+    auto clamp = [](int v) { return static_cast<uchar>(std::clamp(v, 0, 255)); };
+    const int side = std::max(2, width / 7);
+    for (int y = 0; y < height; ++y) {
+        uchar* ra = a.scanLine(y);
+        uchar* rb = b.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int base = (x * (c + 1) * 3 + y * (3 - c) * 2 + static_cast<int>(seed) * 17) % 256;
+                ra[3 * x + c] = clamp(base + noise());
+                rb[3 * x + c] = clamp(base + noise());
+            }
+            const bool inA =
+                x >= width / 5 && x < width / 5 + side && y >= height / 4 && y < height / 4 + side;
+            const bool inB =
+                x >= width / 2 && x < width / 2 + side && y >= height / 3 && y < height / 3 + side;
+            if (inA)
+                ra[3 * x] = ra[3 * x + 1] = ra[3 * x + 2] = 250;
+            if (inB)
+                rb[3 * x] = 10, rb[3 * x + 1] = 200, rb[3 * x + 2] = 90;
+        }
+    }
+    return {a, b};
+}
+
+// The same picture as 32-bit frames (bytes B, G, R, 0xFF), as the capture now delivers them.
+QImage As32(const QImage& bgr) {
+    return bgr.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Every level and zone sum of a 32-bit frame pair equals that of the 24-bit pair of the same pictures,
+// over sizes whose zones cut pixels at every byte offset, every zone count, both modes.
+TEST(CompareFrames, ThirtyTwoBitFramesGiveTheLevelsOfTheirTwentyFourBitPictures) {
+    const QSize sizes[] = {{640, 480}, {643, 241}, {320, 240}, {176, 144}, {21, 21}, {37, 19}};
+    unsigned seed = 1;
+    for (const QSize size : sizes) {
+        const auto [a24, b24] = ScenePair(size.width(), size.height(), seed++);
+        const QImage a32 = As32(a24), b32 = As32(b24);
+        for (int q = 1; q <= quelm::MaxZones; ++q) {
+            for (const bool full : {true, false}) {
+                AlgThread old24, new32;
+                for (AlgThread* alg : {&old24, &new32}) {
+                    alg->qzones = static_cast<std::uint8_t>(q);
+                    alg->FullFrame = full;
+                    for (int i = 0; i < q; ++i)
+                        for (int j = 0; j < q; ++j)
+                            alg->ControlZone[i][j] = static_cast<std::uint8_t>((i * 7 + j * 3 + q) % 3 != 0);
+                }
+                old24.Image[0] = a24;
+                old24.Image[1] = b24;
+                new32.Image[0] = a32;
+                new32.Image[1] = b32;
+                old24.CompareFrames();
+                new32.CompareFrames();
+                const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                                          " q " + std::to_string(q) +
+                                          (full ? " full frame" : " control zone");
+                EXPECT_EQ(old24.alg_result, new32.alg_result) << where;
+                for (int i = 1; i <= q; ++i)
+                    for (int j = 1; j <= q; ++j)
+                        ASSERT_EQ(old24.FrameZone(i, j), new32.FrameZone(i, j))
+                            << where << " zone " << i << "," << j;
+            }
+        }
+    }
+}

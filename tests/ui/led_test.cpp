@@ -1,5 +1,7 @@
 #include "ui/rled.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <gtest/gtest.h>
@@ -245,6 +247,48 @@ TEST(LedBar, PaintShowsSegmentsGapsAndBackground) {
     const QImage dark = led.grab().toImage();
     EXPECT_EQ(QColor(dark.pixel(12, mid(94))), kDimGreen);
     EXPECT_EQ(QColor(dark.pixel(12, mid(63))), kDimRed);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST(LedBar, RepaintsOnlyWhenTheLitSegmentsChange) {
+    TRLed led;
+    MakeMainWindowBar(led, 32); // 94 segments: about one per percent
+    led.show();
+    for (int i = 0; i < 20 && !led.isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50); // the first paint of the shown bar
+    PaintCounter counter;
+    led.installEventFilter(&counter);
+    const struct {
+        int position;
+        bool repaints;
+    } steps[] = {
+        {34, true},   // 0 -> 32 lit
+        {34, false},  // the same value again
+        {-5, true},   // nothing lit
+        {0, false},   // still nothing lit
+        {50, true},   // 47 lit
+        {50, false},  //
+        {8, true},    // 8 lit (7.52 rounded)
+        {9, false},   // still 8 lit (8.46 rounded): a new value, the same bar
+        {101, false}, // out of range: the bar stays
+        {100, true},  // all lit
+    };
+    for (const auto& step : steps) {
+        const int before = counter.paints;
+        led.SetPosition(step.position);
+        EXPECT_EQ(counter.paints > before, step.repaints) << "position " << step.position;
+        EXPECT_EQ(led.Position(), step.position == 101 ? 9 : step.position);
+    }
 }
 
 TEST(LedBar, ResizeRecountsSegments) {
