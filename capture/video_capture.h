@@ -196,6 +196,11 @@ public:
     std::uint32_t CapStartTime() const { return FCapStartTime; }
     std::uint32_t CapStopTime() const { return FCapStopTime; }
     std::uint32_t CapTime() const { return FCapTime; }
+    // Why the last OnDeviceLost fired: the stream ended, the error's text, no frame for a while, the
+    // device unplugged.
+    QString LostReason() const { return FLostReason; }
+    // Whether the pipeline runs and has delivered a frame since it was last started.
+    bool FramesFlowing() const { return (FPreviewing || FCapturing) && FFrameSinceRun; }
 
     // --- operations
     // Creates the pipeline if missing and fills the device lists; true when a video device exists.
@@ -263,6 +268,9 @@ private:
     void HandleGraphAbort();
     void HandleDeviceLost();
     void HandleGraphEvent(int code);
+    // Reports a loss; the preview is tried again once unless mayRestart is false (the device is gone).
+    void DeviceLost(const QString& reason, bool mayRestart = true);
+    void CheckFrameStall();
     void FinishRecording(bool wait);
     void AfterDeviceChange(bool changed, bool ForceGraphRebuild, bool compressors);
     void ShowPropertyDialog(GstElement* element, const QString& title);
@@ -312,7 +320,15 @@ private:
     std::uint32_t FCapStartTime = 0;
     std::uint32_t FCapStopTime = 0;
     std::uint32_t FCapTime = 0;
+    QString FLostReason;
+    int FDeviceSubscription = 0;
+    std::uint32_t FLastFrameTick = 0; // the last frame's arrival, or the pipeline's start
+    bool FFrameSinceRun = false;
+    bool FFrameSinceLossRestart = true; // a loss restarts the preview only after frames came meanwhile
 };
+
+// Without a frame for this long a running camera counts as lost.
+inline constexpr std::uint32_t FrameStallMs = 5000;
 
 // The system millisecond clock: 32-bit unsigned milliseconds of a steady clock.
 std::uint32_t timeGetTime();

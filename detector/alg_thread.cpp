@@ -22,10 +22,15 @@ AlgThread::~AlgThread() {
 }
 
 void AlgThread::SetFrame(const QImage& frame) {
+    // A frame asked for before the watch came on belongs to the time it was off.
+    if (staleFrames_)
+        return;
     Image[tempNo % 2] = frame.copy();
 }
 
 void AlgThread::GetFrame() {
+    if (!Suspended())
+        staleFrames_ = false;
     tempNo = static_cast<std::uint8_t>((tempNo + 1) % 2);
     if (alg_VideoCapture != nullptr)
         alg_VideoCapture->CaptureFrame(); // whether a frame will come is not needed
@@ -54,6 +59,12 @@ void AlgThread::CompareFrames() {
 }
 
 void AlgThread::ShowResult() {
+    // A step still on its way when the watch went off reports nothing: no level is being measured.
+    if (Suspended()) {
+        if (alg_RLed != nullptr)
+            alg_RLed->SetPosition(0);
+        return;
+    }
     if (alg_RLed != nullptr)
         alg_RLed->SetPosition(static_cast<int>(Round(alg_result)));
     if (alg_alerter != nullptr)
@@ -90,6 +101,12 @@ void AlgThread::SaveToIni(const QString& FileName, const QString& Section) const
 
 void AlgThread::Resume() {
     QMutexLocker lock(&mutex_);
+    if (suspended_) {
+        // The first level after the watch comes on is measured between two frames taken after it.
+        FreeImages();
+        alg_result = 0;
+        staleFrames_ = true;
+    }
     suspended_ = false;
     wake_.wakeAll();
     if (!started_ && !stop_) {

@@ -38,7 +38,8 @@ public:
     std::uint8_t qzones = 15;                // q, zones per row and per column; used clamped to 1..20
     bool FullFrame = false;                  // true: every zone counts; false: only the control zone
 
-    // The owner's frame delivery: stores a copy of the frame in slot tempNo.
+    // The owner's frame delivery: stores a copy of the frame in slot tempNo. After a Resume() frames are
+    // dropped until the first frame request made after it, so none from before reaches a comparison.
     void SetFrame(const QImage& frame);
 
     // The three steps of a cycle; the worker hands them to the GUI thread, the owner may call them there.
@@ -61,7 +62,9 @@ public:
     // Writes the four keys in that order; the list holds the q x q block. Throws IniError on a failed write.
     void SaveToIni(const QString& FileName, const QString& Section) const;
 
-    // Suspension takes effect at the next step boundary of the cycle; Resume continues from there.
+    // Suspension takes effect at the next step boundary of the cycle; Resume continues from there with
+    // both frame slots emptied (GUI thread). A result shown while suspended puts the bar at 0 and
+    // reports nothing to the alerter.
     void Resume();
     void Suspend();
     bool Suspended() const;
@@ -92,6 +95,7 @@ private:
     bool StopRequested() const;
 
     std::int64_t FrameZones[MaxZones][MaxZones]{};
+    bool staleFrames_ = false; // GUI thread: frames arriving now were asked for before the last Resume
 
     mutable QMutex mutex_;
     QWaitCondition wake_;
