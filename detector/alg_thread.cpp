@@ -58,13 +58,19 @@ void AlgThread::CompareFrames() {
     alg_result = static_cast<double>(most) * 100 / 255 / grid.bytesPerPixel / grid.zoneRows / grid.zonePixels;
 }
 
-void AlgThread::ShowResult() {
-    // A step still on its way when the watch went off reports nothing: no level is being measured.
-    if (Suspended()) {
-        if (alg_RLed != nullptr)
-            alg_RLed->SetPosition(0);
+void AlgThread::ShowStep() {
+    // A step still on its way when the watch went off shows no level: none is being measured.
+    if (!Suspended()) {
+        ShowResult();
         return;
     }
+    if (alg_RLed != nullptr)
+        alg_RLed->SetPosition(0);
+    if (alg_alerter != nullptr)
+        alg_alerter->DoAlert(false);
+}
+
+void AlgThread::ShowResult() {
     if (alg_RLed != nullptr)
         alg_RLed->SetPosition(static_cast<int>(Round(alg_result)));
     if (alg_alerter != nullptr)
@@ -183,7 +189,7 @@ void AlgThread::run() {
             HandOver(&AlgThread::CompareFrames);
             if (!Pause(10))
                 break;
-            HandOver(&AlgThread::ShowResult);
+            HandOver(&AlgThread::ShowStep);
             if (!Pause(60))
                 break;
         }

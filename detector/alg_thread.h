@@ -93,6 +93,8 @@ private:
     // Sleeps for ms milliseconds, then waits while suspended. False when the loop is to end.
     bool Pause(int ms);
     bool StopRequested() const;
+    // The loop's third step: ShowResult, or the bar at 0 and no alarm while suspended.
+    void ShowStep();
 
     std::int64_t FrameZones[MaxZones][MaxZones]{};
     bool staleFrames_ = false; // GUI thread: frames arriving now were asked for before the last Resume

@@ -41,12 +41,13 @@ void CameraHealth::Feed(const QImage& frame, std::int64_t nowMs, std::vector<Hea
     if (!covered)
         seenNormal_ = true;
     if (!first)
-        Judge(frozen_, HealthProblem::Frozen, same, true, Thresholds.FrozenMs, nowMs, changes);
-    Judge(covered_, HealthProblem::Covered, covered, seenNormal_, Thresholds.CoveredMs, nowMs, changes);
+        Judge(frozen_, HealthProblem::Frozen, same, true, Thresholds.FrozenMs, 0, nowMs, changes);
+    Judge(covered_, HealthProblem::Covered, covered, seenNormal_, Thresholds.CoveredMs, Thresholds.ClearMs,
+          nowMs, changes);
 }
 
 void CameraHealth::Judge(Condition& c, HealthProblem p, bool bad, bool mayStart, std::int64_t limitMs,
-                         std::int64_t nowMs, std::vector<HealthChange>& changes) {
+                         std::int64_t clearMs, std::int64_t nowMs, std::vector<HealthChange>& changes) {
     if (bad) {
         c.goodSince = -1;
         if (c.badSince < 0 && mayStart)
@@ -60,7 +61,7 @@ void CameraHealth::Judge(Condition& c, HealthProblem p, bool bad, bool mayStart,
     c.badSince = -1;
     if (c.goodSince < 0)
         c.goodSince = nowMs;
-    if (c.raised && nowMs - c.goodSince >= Thresholds.ClearMs) {
+    if (c.raised && nowMs - c.goodSince >= clearMs) {
         c.raised = false;
         changes.push_back({HealthChange::Kind::Cleared, p});
     }

@@ -2,7 +2,8 @@
 // The picture health of one camera, judged on the frames its detector already receives: a frozen picture
 // (the sampled bytes of every frame identical for FrozenMs) and a covered one (a picture that turns
 // uniformly dark or uniform for CoveredMs after it was normal). Each condition is raised once when it has
-// lasted its time and cleared once when the picture has been normal for ClearMs. Only a fixed grid of
+// lasted its time and cleared once: a frozen picture at its first change, a covered one when the picture
+// has been normal for ClearMs. Only a fixed grid of
 // samples is read from each frame, never every byte.
 #include <QImage>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace quelm {
 struct HealthThresholds {
     std::int64_t FrozenMs = 60000;  // byte-identical samples for this long: frozen
     std::int64_t CoveredMs = 30000; // dark or uniform for this long, after a normal picture: covered
-    std::int64_t ClearMs = 2000;    // normal again for this long: the condition clears
+    std::int64_t ClearMs = 2000;    // normal again for this long: a covered picture clears
     int DarkMean = 12;              // mean sampled luma (0..255) at or below this: dark
     int UniformSpread = 6;          // standard deviation of the sampled luma at or below this: uniform
 };
@@ -52,7 +53,7 @@ private:
     };
     const Condition& State(HealthProblem p) const { return p == HealthProblem::Frozen ? frozen_ : covered_; }
     void Judge(Condition& c, HealthProblem p, bool bad, bool mayStart, std::int64_t limitMs,
-               std::int64_t nowMs, std::vector<HealthChange>& changes);
+               std::int64_t clearMs, std::int64_t nowMs, std::vector<HealthChange>& changes);
 
     Condition frozen_;
     Condition covered_;
