@@ -135,6 +135,8 @@ bool TVideoCapture::RunPipeline() {
     }
     FLastFrameTick = timeGetTime();
     FFrameSinceRun = false;
+    // Hand-overs still queued come from the run before: they do not show that this run delivers.
+    FStaleFrames = FGrabberCB->FPending.load();
     return true;
 }
 
@@ -462,9 +464,12 @@ void TVideoCapture::CheckFrameStall() {
 }
 
 void TVideoCapture::HandleFrameRenderedQueued() {
-    FLastFrameTick = timeGetTime();
-    FFrameSinceRun = true;
-    FFrameSinceLossRestart = true;
+    if (FStaleFrames > 0) {
+        --FStaleFrames;
+    } else {
+        FLastFrameTick = timeGetTime();
+        FFrameSinceRun = true;
+    }
     --FGrabberCB->FPending;
     if (FWantPreview && (FPreviewing || FCapturing))
         update();
@@ -506,8 +511,7 @@ void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t ge
 
 void TVideoCapture::DeviceLost(const QString& reason, bool mayRestart) {
     FPipelineFailed = true;
-    if (!mayRestart)
-        FFrameSinceLossRestart = false;
+    FLossRestartAllowed = mayRestart;
     FLostReason = reason;
     HandleGraphEvent(0x1F);
 }
@@ -519,9 +523,15 @@ void TVideoCapture::HandleGraphEvent(int code) {
         HandleGraphAbort();
     else if (code == 0x1F)
         HandleDeviceLost();
-    // After a loss the preview is tried again once; a source that fails again before delivering a frame
-    // is left stopped, so a camera that keeps failing cannot loop (its owner retries with growing waits).
-    const bool retry = code != 0x1F || std::exchange(FFrameSinceLossRestart, false);
+    // After a loss the preview is tried again at once, but not again within the stall time: a camera that
+    // keeps failing cannot loop (its owner retries with growing waits).
+    bool retry = code != 0x1F;
+    if (code == 0x1F && FLossRestartAllowed &&
+        (FLossRestartTick == 0 || timeGetTime() - FLossRestartTick >= FrameStallMs)) {
+        FLossRestartTick = timeGetTime() | 1;
+        retry = true;
+    }
+    FLossRestartAllowed = true;
     if ((FCapturing != wasCapturing || FPreviewing != wasPreviewing) && FWantPreview && retry) {
         StartPreview();
     } else if (code == 3 && FPreviewing && !wasCapturing) {

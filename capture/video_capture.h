@@ -324,7 +324,9 @@ private:
     int FDeviceSubscription = 0;
     std::uint32_t FLastFrameTick = 0; // the last frame's arrival, or the pipeline's start
     bool FFrameSinceRun = false;
-    bool FFrameSinceLossRestart = true; // a loss restarts the preview only after frames came meanwhile
+    int FStaleFrames = 0;               // frame hand-overs of an earlier run still queued
+    std::uint32_t FLossRestartTick = 0; // when a loss last restarted the preview (0: never)
+    bool FLossRestartAllowed = true;
 };
 
 // Without a frame for this long a running camera counts as lost.

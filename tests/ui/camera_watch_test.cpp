@@ -10,6 +10,9 @@
 #include "ui/rled.h"
 
 #include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -232,5 +235,86 @@ TEST(CameraWatch, AlertCyclesLeaveDescriptorsAndMappingsFlat) {
     EXPECT_LE(quelm::test::MappingCount(), maps + 24);
     EXPECT_EQ(s.st.Count(kDeviceLost), 0) << s.Log().toStdString();
 }
+
+namespace clip_colours {
+
+// The first frame of a clip, decoded as a player would, in 24-bit BGR.
+QImage FirstClipFrame(const QString& path) {
+    const QByteArray description =
+        "filesrc location=\"" + path.toUtf8() +
+        "\" ! decodebin ! videoconvert ! video/x-raw,format=BGR ! appsink name=out sync=false";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    if (error) {
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return {};
+    }
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    QImage image;
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(out, "try-pull-sample", GstClockTime(10 * GST_SECOND), &sample);
+    if (sample) {
+        GstCaps* caps = gst_sample_get_caps(sample);
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        int width = 0, height = 0;
+        gst_structure_get_int(s, "width", &width);
+        gst_structure_get_int(s, "height", &height);
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const int stride = static_cast<int>(map.size) / std::max(height, 1);
+            image = QImage(map.data, width, height, stride, QImage::Format_BGR888).copy();
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+    return image;
+}
+
+TEST(CameraWatch, AClipFrameHasTheSnapshotsColoursInTheDarkParts) {
+    // A camera delivering video-range YUY2, as webcams do, recorded through the JPEG frame encoder.
+    FedStation s(3);
+    qputenv("QUELM_VIRTUAL_CAMERAS",
+            "cam1=videotestsrc is-live=true pattern=ball ! video/x-raw,format=YUY2,width=320,height=240");
+    s.st.Set("cam1", "config", quelm::test::CameraConfigText("cam1") + ",VComp=JPEG image encoder");
+    s.Start();
+    ASSERT_TRUE(s.WatchComesOn());
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kStartRec) == 1; }, 10000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.st.form->VideoCapture1->CapTime() > 1000; }, 10000));
+    s.st.form->WaitForSnapshots();
+    const QString snapshotPath = s.st.form->LastSnapshotPath;
+    s.st.form->close();
+    ASSERT_TRUE(WaitFor([&] { return s.st.form->CloseSequenceDone(); }, 10000));
+    const QStringList clips = QDir(s.records).entryList({"*.avi"}, QDir::Files);
+    ASSERT_EQ(clips.size(), 1) << QDir(s.records).entryList().join(", ").toStdString();
+    const QImage snapshot = QImage(snapshotPath).convertToFormat(QImage::Format_BGR888);
+    const QImage frame = FirstClipFrame(QDir(s.records).filePath(clips[0]));
+    ASSERT_FALSE(snapshot.isNull());
+    ASSERT_EQ(frame.size(), snapshot.size());
+    // The black background around the ball, wherever both pictures are dark.
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < snapshot.height(); ++y) {
+        const uchar* a = snapshot.constScanLine(y);
+        const uchar* b = frame.constScanLine(y);
+        for (int x = 0; x < snapshot.width() * 3; ++x)
+            if (a[x] < 60 && b[x] < 60) {
+                sum += std::abs(int(a[x]) - int(b[x]));
+                ++count;
+            }
+    }
+    ASSERT_GT(count, snapshot.width() * snapshot.height()); // most of the picture is background
+    std::printf("dark pixels %d, mean difference %.2f\n", count, sum / count);
+    EXPECT_LT(sum / count, 3.0) << "snapshot " << int(snapshot.constScanLine(2)[2]) << ", clip "
+                                << int(frame.constScanLine(2)[2]);
+}
+
+} // namespace clip_colours
 
 } // namespace
