@@ -4,16 +4,19 @@
 #  - alert latency from the first changed frame entering the pipeline to the alert's start, over
 #    N alerts (default 50) of camera 1 with an alert length of 1 s, and the resident memory after the
 #    last of them against the first (goal: median <= 250 ms, worst <= 400 ms, growth <= 5 MB);
+#  - open descriptors and memory mappings after C alert cycles (default 200) against the first (goal: flat,
+#    within a few of each);
 #  - the whole station watching two 640 x 480, 30 frames/s virtual cameras with real-time video on for
 #    S seconds (default 60), its CPU time beside two bare pipelines from the same source through the
 #    same converter into a fake sink, run here for as long (goal <= 1.5 x).
 # The machine may be shared: the load average is printed before and after.
-# Usage: bench/alert_cost.sh [build-dir] [alerts] [seconds]
+# Usage: bench/alert_cost.sh [build-dir] [alerts] [seconds] [cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 alerts=${2:-50}
 secs=${3:-60}
+cycles=${4:-200}
 cmake --build "$build" --target quelm bench_alert_cost_bench bench_snapshot_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen
 export QUELM_AUDIO_SINK="fakesink sync=true"
@@ -27,6 +30,9 @@ QUELM_BENCH_RECORDS="$records" "$build/bench/bench_snapshot_bench" --benchmark_m
 
 echo "--- alert latency and memory, $alerts alerts"
 "$build/bench/bench_alert_cost_bench" "$alerts" 2>/dev/null | grep -v "^QStandardPaths"
+
+echo "--- descriptors and mappings, $cycles alert cycles"
+"$build/bench/bench_alert_cost_bench" "$cycles" 2>/dev/null | grep -E "^(open descriptors|memory mappings|resident)"
 
 echo "--- whole station, two cameras, ${secs} s"
 source="videotestsrc is-live=true ! capsfilter caps=video/x-raw,format=YUY2,width=640,height=480,framerate=30/1"
