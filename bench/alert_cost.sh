@@ -7,15 +7,18 @@
 #  - the whole station watching two 640 x 480, 30 frames/s virtual cameras for S seconds (default 30),
 #    with real-time video on and off, beside two bare pipelines from the same source through a converter
 #    to BGRx into a fake sink, run for as long (goal: <= 1.0 x with real-time video, <= 0.85 x without).
+#  - open descriptors and memory mappings after C alert cycles (default 200) against the first (goal: flat,
+#    within a few of each);
 # The machine may be shared: the station and the bare pipelines run alternately for R rounds (default 3),
 # each round printing its figures, and the ratios are taken from the medians of the rounds.
-# Usage: bench/alert_cost.sh [build-dir] [alerts] [seconds] [rounds]
+# Usage: bench/alert_cost.sh [build-dir] [alerts] [seconds] [rounds] [cycles]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 alerts=${2:-50}
 secs=${3:-30}
 rounds=${4:-3}
+cycles=${5:-200}
 cmake --build "$build" --target quelm bench_alert_cost_bench bench_snapshot_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen
 export QUELM_AUDIO_SINK="fakesink sync=true"
@@ -30,6 +33,12 @@ QUELM_BENCH_RECORDS="$records" "$build/bench/bench_snapshot_bench" --benchmark_m
 if [ "$alerts" -gt 0 ]; then
   echo "--- alert latency and memory, $alerts alerts"
   "$build/bench/bench_alert_cost_bench" "$alerts" 2>/dev/null | grep -v "^QStandardPaths"
+fi
+
+if [ "$cycles" -gt 0 ]; then
+  echo "--- descriptors and mappings, $cycles alert cycles"
+  "$build/bench/bench_alert_cost_bench" "$cycles" 2>/dev/null |
+    grep -E "^(open descriptors|memory mappings|resident)"
 fi
 
 echo "--- whole station, two cameras, ${secs} s per run, $rounds rounds (bare, real-time video on, off)"

@@ -2,6 +2,7 @@
 // motion and the time from the first changed frame entering the pipeline to the alerter's start event
 // is taken. With an alert length of 1 s each round also runs the stop reactions and the restore, so the
 // resident memory after the last round against the first shows what an alert leaves behind.
+// Open descriptors and memory mappings after the last round against the first show the same.
 // Usage: bench_alert_cost_bench [alerts=50]
 #include "alert/alerter.h"
 #include "capture/capture_messages.h"
@@ -46,6 +47,18 @@ long ResidentKb() {
         return -1;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
+}
+
+// Open descriptors and memory mappings of this process.
+int OpenDescriptors() {
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+int Mappings() {
+    QFile f(QStringLiteral("/proc/self/maps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<int>(f.readAll().count('\n'));
 }
 
 } // namespace
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> latencies;
     long rssFirst = -1, rssLast = -1;
+    int fdsFirst = -1, mapsFirst = -1;
     for (int i = 0; i < alerts; ++i) {
         if (!WaitFor([&] { return watchOn > i; }, 10000)) {
             std::fprintf(stderr, "the watch did not come on for round %d\n", i + 1);
@@ -139,10 +153,14 @@ int main(int argc, char** argv) {
         if (i == 0) {
             WaitFor([&] { return watchOn > 1; }, 10000);
             rssFirst = ResidentKb();
+            fdsFirst = OpenDescriptors();
+            mapsFirst = Mappings();
         }
     }
     WaitFor([&] { return watchOn > alerts; }, 10000);
     rssLast = ResidentKb();
+    const int fdsLast = OpenDescriptors();
+    const int mapsLast = Mappings();
 
     std::vector<double> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());
@@ -154,6 +172,10 @@ int main(int argc, char** argv) {
     std::printf(
         "resident memory: %ld kB after the first alert, %ld kB after alert %d: %+ld kB (goal <= 5120)\n",
         rssFirst, rssLast, alerts, rssLast - rssFirst);
+    std::printf("open descriptors: %d after the first alert, %d after alert %d: %+d\n", fdsFirst, fdsLast,
+                alerts, fdsLast - fdsFirst);
+    std::printf("memory mappings: %d after the first alert, %d after alert %d: %+d\n", mapsFirst, mapsLast,
+                alerts, mapsLast - mapsFirst);
     std::printf("records written: %lld, error entries: %d, message boxes: %d\n",
                 static_cast<long long>(QDir(records).entryList(QDir::Files).size()), errors, boxes);
     form->close();

@@ -2,6 +2,7 @@
 #include "capture/gst_handle.h"
 #include "capture/virtual_devices.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -68,22 +69,118 @@ constexpr std::array<const char*, 7> BrokenEncoders = {
     "avenc_h264_omx", "avenc_mpeg4_omx", "avenc_mpeg1video", "avenc_mpeg2video",
     "avenc_dvvideo",  "avenc_h263",      "openh264enc"};
 
-void EnumerateSources(const char* deviceClass, TCapDeviceList& list) {
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, deviceClass, nullptr);
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    // Real devices first, the virtual ones after them in their configured order.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (GList* l = devices; l; l = l->next) {
-            GstDevice* device = GST_DEVICE(l->data);
-            if (gst::IsVirtualDevice(device) != (pass == 1))
+struct Subscriber {
+    int Id;
+    TDeviceChangeHandler Handler;
+};
+
+std::vector<Subscriber>& Subscribers() {
+    static std::vector<Subscriber> subscribers;
+    return subscribers;
+}
+
+// GUI thread: the lists follow the change, then every subscriber hears of it.
+void DeliverDeviceChange(const gst::Device& device, bool added) {
+    const bool video = gst_device_has_classes(device.get(), "Video/Source");
+    const TDeviceCategory category = video ? TDeviceCategory::VideoInput : TDeviceCategory::AudioInput;
+    if (!DeviceList(category).empty())
+        EnumerateDevices(category, DeviceList(category));
+    gst::GStr name{gst_device_get_display_name(device.get())};
+    const TDeviceChange change{added, category, QString::fromUtf8(name.c_str()).trimmed(),
+                               TMoniker(GST_OBJECT(device.get()))};
+    const std::vector<Subscriber> subscribers = Subscribers(); // a handler may unsubscribe
+    for (const Subscriber& s : subscribers)
+        if (std::any_of(Subscribers().begin(), Subscribers().end(),
+                        [&](const Subscriber& t) { return t.Id == s.Id; }))
+            s.Handler(change);
+}
+
+// Any thread (a provider's own, or the GUI thread for the virtual devices): hands the change over.
+GstBusSyncReply MonitorBusSync(GstBus*, GstMessage* message, gpointer) {
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if ((type == GST_MESSAGE_DEVICE_ADDED || type == GST_MESSAGE_DEVICE_REMOVED) &&
+        QCoreApplication::instance()) {
+        GstDevice* raw = nullptr;
+        if (type == GST_MESSAGE_DEVICE_ADDED)
+            gst_message_parse_device_added(message, &raw);
+        else
+            gst_message_parse_device_removed(message, &raw);
+        gst::Device device = gst::Device::Adopt(raw);
+        const bool added = type == GST_MESSAGE_DEVICE_ADDED;
+        if (device)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [device, added] { DeliverDeviceChange(device, added); },
+                Qt::QueuedConnection);
+    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+// The one device monitor of the program, started at first use and kept for the program's life: each
+// enumeration reads the lists of its running providers instead of starting the platform's providers anew
+// (a sound server connection with its descriptors and mappings per enumeration otherwise), and it reports
+// devices plugged in or out. A provider that cannot run (no sound server) is probed once, at the start.
+struct TSourceMonitor {
+    GstDeviceMonitor* Monitor = nullptr;
+    std::vector<GstDeviceProvider*> Running; // one reference each, for the program's life
+    std::vector<gst::Device> Probed;         // the devices of providers that do not run
+};
+
+const TSourceMonitor& SourceMonitor() {
+    static const TSourceMonitor* const monitor = [] {
+        auto* m = new TSourceMonitor; // kept to the end: providers run on their own threads
+        m->Monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(m->Monitor, "Video/Source", nullptr);
+        gst_device_monitor_add_filter(m->Monitor, "Audio/Source", nullptr);
+        gst::Bus bus = gst::Bus::Adopt(gst_device_monitor_get_bus(m->Monitor));
+        gst_bus_set_sync_handler(bus.get(), MonitorBusSync, nullptr, nullptr);
+        gst_device_monitor_start(m->Monitor);
+        gchar** names = gst_device_monitor_get_providers(m->Monitor);
+        for (gchar** n = names; n && *n; ++n) {
+            GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(*n);
+            if (!provider)
                 continue;
+            if (gst_device_provider_is_started(provider)) {
+                m->Running.push_back(provider);
+                continue;
+            }
+            GList* devices = gst_device_provider_get_devices(provider);
+            for (GList* l = devices; l; l = l->next)
+                m->Probed.push_back(gst::Device::Ref(GST_DEVICE(l->data)));
+            g_list_free_full(devices, gst_object_unref);
+            gst_object_unref(provider);
+        }
+        g_strfreev(names);
+        return m;
+    }();
+    return *monitor;
+}
+
+void EnumerateSources(const char* deviceClass, TCapDeviceList& list) {
+    const TSourceMonitor& monitor = SourceMonitor();
+    gst::SyncVirtualDevices();
+    GList* devices = nullptr;
+    for (GstDeviceProvider* provider : monitor.Running)
+        devices = g_list_concat(devices, gst_device_provider_get_devices(provider));
+    for (const gst::Device& device : monitor.Probed)
+        devices = g_list_append(devices, gst_object_ref(device.get()));
+    std::vector<GstDevice*> real, virtuals;
+    for (GList* l = devices; l; l = l->next) {
+        GstDevice* device = GST_DEVICE(l->data);
+        if (gst_device_has_classes(device, deviceClass))
+            (gst::IsVirtualDevice(device) ? virtuals : real).push_back(device);
+    }
+    // Real devices first, the virtual ones after them in their configured order.
+    std::stable_sort(virtuals.begin(), virtuals.end(), [](GstDevice* a, GstDevice* b) {
+        return gst::VirtualDeviceOrder(a) < gst::VirtualDeviceOrder(b);
+    });
+    for (const auto* group : {&real, &virtuals}) {
+        for (GstDevice* device : *group) {
             gst::GStr name{gst_device_get_display_name(device)};
             AddDeviceEntry(list, QString::fromUtf8(name.c_str()), TMoniker(GST_OBJECT(device)));
         }
     }
     g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
 }
 
 GstCaps* AviMuxCaps(const char* templateName) {
@@ -155,6 +252,20 @@ void EnumerateDevices(TDeviceCategory category, TCapDeviceList& list) {
         EnumerateEncoders(GST_ELEMENT_FACTORY_TYPE_AUDIO_ENCODER, "audio_%u", list);
         break;
     }
+}
+
+int SubscribeDeviceChanges(TDeviceChangeHandler handler) {
+    static int nextId = 1;
+    gst::EnsureInit();
+    SourceMonitor();
+    Subscribers().push_back({nextId, std::move(handler)});
+    return nextId++;
+}
+
+void UnsubscribeDeviceChanges(int id) {
+    auto& list = Subscribers();
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Subscriber& s) { return s.Id == id; }),
+               list.end());
 }
 
 void RefreshDeviceLists() {

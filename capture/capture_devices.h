@@ -5,6 +5,7 @@
 // thread.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 typedef struct _GstObject GstObject;
@@ -53,11 +54,25 @@ TCapDeviceList& DeviceList(TDeviceCategory category);
 // Returns whether an entry was added.
 bool AddDeviceEntry(TCapDeviceList& list, const QString& friendlyName, const TMoniker& moniker);
 
-// Empties the list and fills it again from the platform.
+// Empties the list and fills it again: sources from the program's one device monitor (started at the
+// first enumeration and kept running), compressors from the plugin registry.
 void EnumerateDevices(TDeviceCategory category, TCapDeviceList& list);
 // Video sources, audio sources, video compressors, audio compressors, in this order.
 void RefreshDeviceLists();
 void ClearDeviceLists();
+
+// A source plugged in (Added) or out, as the device monitor reports it; the source lists already
+// reflect it when the handlers run.
+struct TDeviceChange {
+    bool Added = false;
+    TDeviceCategory Category = TDeviceCategory::VideoInput;
+    QString Name; // the display name, trimmed
+    TMoniker Moniker;
+};
+using TDeviceChangeHandler = std::function<void(const TDeviceChange&)>;
+// Handlers run on the GUI thread (posted to the application object); the id unsubscribes.
+int SubscribeDeviceChanges(TDeviceChangeHandler handler);
+void UnsubscribeDeviceChanges(int id);
 
 // The first entry of that list name (exact, case-sensitive); none for an empty name or no match.
 TMoniker FindDeviceByName(const TCapDeviceList& list, const QString& name);

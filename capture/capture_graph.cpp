@@ -246,7 +246,8 @@ struct BusTarget {
 GstBusSyncReply BusSync(GstBus*, GstMessage* message, gpointer data) {
     auto* target = static_cast<BusTarget*>(data);
     const GstMessageType type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_DEVICE_REMOVED) {
+    const bool sourceEnded = type == GST_MESSAGE_ELEMENT && gst_message_has_name(message, SourceEndedMessage);
+    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS || sourceEnded) {
         gst::Message copy = gst::Message::Ref(message);
         TVideoCapture* owner = target->Owner;
         const std::uint64_t generation = target->Graph->Generation;
@@ -266,6 +267,19 @@ GstBusSyncReply BusSync(GstBus*, GstMessage* message, gpointer data) {
 
 bool Link(GstElement* a, GstElement* b) {
     return gst_element_link(a, b);
+}
+
+// Streaming thread: the camera's stream ends. The pipeline's own end-of-stream message waits for every
+// sink, so the source's end is announced by itself.
+GstPadProbeReturn WatchSourceEnd(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+        gst::Element source = gst::Element::Adopt(gst_pad_get_parent_element(pad));
+        if (source)
+            gst_element_post_message(source.get(),
+                                     gst_message_new_element(GST_OBJECT(source.get()),
+                                                             gst_structure_new_empty(SourceEndedMessage)));
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 // queue ! audioconvert ! audioresample ! the audio renderer (QUELM_AUDIO_SINK, a description, replaces the
@@ -436,6 +450,9 @@ bool TVideoCapture::CreateCaptureFilters() {
         if (!MakeGraph())
             RaiseCaptureError("Can't init graph. Probably DirectShow is not installed!", 0);
         FGraph->VCap = vcap;
+        if (gst::Pad out = gst::Pad::Adopt(gst_element_get_static_pad(vcap.get(), "src")))
+            gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchSourceEnd, nullptr,
+                              nullptr);
         if (!gst_bin_add(GST_BIN(FGraph->Pipeline.get()), vcap.get()))
             RaiseCaptureError("Error %x: Can't add video capture filter into graph!", CaptureGeneralFailure);
 

@@ -152,6 +152,9 @@ struct TCaptureGraph {
     std::shared_ptr<TRecording> Recording;
 };
 
+// The element message the camera's source posts when its stream ends.
+inline constexpr const char* SourceEndedMessage = "quelm-source-ended";
+
 // The GUI-thread side of the bus: a sync handler forwards a copy of each message with a queued call.
 void InstallBusForwarder(TVideoCapture* owner, TCaptureGraph* graph);
 

@@ -89,7 +89,16 @@ TVideoCapture::TVideoCapture(QWidget* owner)
     FCaptureTimer->setInterval(100);
     connect(FCaptureTimer, &QTimer::timeout, this, [this] { CaptureTimerTick(); });
     FCaptureTimer->start();
+    auto* stallTimer = new QTimer(this);
+    stallTimer->setInterval(500);
+    connect(stallTimer, &QTimer::timeout, this, [this] { CheckFrameStall(); });
+    stallTimer->start();
     ReleaseAll();
+    // A selected camera that is unplugged is a lost device even while its pipeline still runs.
+    FDeviceSubscription = SubscribeDeviceChanges([this](const TDeviceChange& change) {
+        if (!change.Added && FVCapDevice && change.Moniker == FVCapDevice && (FPreviewing || FCapturing))
+            DeviceLost(QStringLiteral("the device was removed"), false);
+    });
 }
 
 TVideoCapture::~TVideoCapture() {
@@ -98,6 +107,7 @@ TVideoCapture::~TVideoCapture() {
     OnChangeDevice = OnChangeCompressor = OnChangeVCapMode = OnChangeACapMode = nullptr;
     OnFrameRendered = OnDeviceLost = OnAborted = nullptr;
     OnBitmapGrabbed = nullptr;
+    UnsubscribeDeviceChanges(FDeviceSubscription);
     StopPreview();
     StopCapture();
     TearDownGraph();
@@ -129,6 +139,10 @@ bool TVideoCapture::RunPipeline() {
         StopPipeline(*FGraph);
         return false;
     }
+    FLastFrameTick = timeGetTime();
+    FFrameSinceRun = false;
+    // Hand-overs still queued come from the run before: they do not show that this run delivers.
+    FStaleFrames = FGrabberCB->FPending.load();
     return true;
 }
 
@@ -484,10 +498,25 @@ void TVideoCapture::HandleBitmapReadyQueued() {
     }
 }
 
+void TVideoCapture::CheckFrameStall() {
+    // Only a branch that hands frames over (preview or grabber) shows whether the source still delivers.
+    if (!(FPreviewing || FCapturing) || FPipelineFailed || !FGraph || !FGrabberCB->FOwner)
+        return;
+    const std::uint32_t quiet = timeGetTime() - FLastFrameTick;
+    if (quiet >= FrameStallMs)
+        DeviceLost(QStringLiteral("no frame for %1 s").arg(quiet / 1000));
+}
+
 void TVideoCapture::HandleFrameRenderedQueued() {
     FGrabberCB->FPending = false;
     FGrabberCB->FAnnounce = static_cast<bool>(OnFrameRendered);
     const int samples = FGrabberCB->FSamples.exchange(0);
+    if (FStaleFrames > 0) {
+        --FStaleFrames;
+    } else {
+        FLastFrameTick = timeGetTime();
+        FFrameSinceRun = true;
+    }
     if (FWantPreview && (FPreviewing || FCapturing))
         update();
     if (FGrabberCB->FIsGrabber && OnFrameRendered)
@@ -499,8 +528,15 @@ void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t ge
                                            std::uint64_t epoch) {
     if (!FGraph || !FGraph->Pipeline || generation != FGraph->Generation || epoch != FGraph->RunEpoch.load())
         return;
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || FPipelineFailed)
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if ((type != GST_MESSAGE_ERROR && type != GST_MESSAGE_EOS && type != GST_MESSAGE_ELEMENT) ||
+        FPipelineFailed)
         return;
+    if (type != GST_MESSAGE_ERROR) {
+        // The camera's stream ended (its source said so, or every sink saw the end): no frame will come.
+        DeviceLost(QStringLiteral("the stream ended"));
+        return;
+    }
     // A failing recording branch ends the clip; the preview runs on without a restart.
     if (FGraph->Recording &&
         gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(FGraph->Recording->Bin.get()))) {
@@ -512,21 +548,23 @@ void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t ge
         HandleGraphEvent(3);
         return;
     }
-    FPipelineFailed = true;
+    // Any other error stops the frames of this camera, whatever its kind (a read error, a stream error,
+    // a format that does not negotiate): the camera is lost.
     GError* error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
-    const bool resource =
-        error && error->domain == GST_RESOURCE_ERROR &&
-        (error->code == GST_RESOURCE_ERROR_READ || error->code == GST_RESOURCE_ERROR_NOT_FOUND ||
-         error->code == GST_RESOURCE_ERROR_OPEN_READ || error->code == GST_RESOURCE_ERROR_OPEN_READ_WRITE);
+    gst::GStr source{gst_object_get_name(GST_MESSAGE_SRC(message))};
+    const QString reason = QStringLiteral("%1 (%2)").arg(error ? QString::fromUtf8(error->message).trimmed()
+                                                               : QStringLiteral("an error"),
+                                                         QString::fromUtf8(source.c_str()));
     g_clear_error(&error);
-    bool fromSource = false;
-    for (GstElement* source : {FGraph->VCap.get(), FGraph->ACap.get()}) {
-        if (source && (GST_MESSAGE_SRC(message) == GST_OBJECT(source) ||
-                       gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(source))))
-            fromSource = true;
-    }
-    HandleGraphEvent(resource && fromSource ? 0x1F : 3);
+    DeviceLost(reason);
+}
+
+void TVideoCapture::DeviceLost(const QString& reason, bool mayRestart) {
+    FPipelineFailed = true;
+    FLossRestartAllowed = mayRestart;
+    FLostReason = reason;
+    HandleGraphEvent(0x1F);
 }
 
 void TVideoCapture::HandleGraphEvent(int code) {
@@ -536,7 +574,16 @@ void TVideoCapture::HandleGraphEvent(int code) {
         HandleGraphAbort();
     else if (code == 0x1F)
         HandleDeviceLost();
-    if ((FCapturing != wasCapturing || FPreviewing != wasPreviewing) && FWantPreview) {
+    // After a loss the preview is tried again at once, but not again within the stall time: a camera that
+    // keeps failing cannot loop (its owner retries with growing waits).
+    bool retry = code != 0x1F;
+    if (code == 0x1F && FLossRestartAllowed &&
+        (FLossRestartTick == 0 || timeGetTime() - FLossRestartTick >= FrameStallMs)) {
+        FLossRestartTick = timeGetTime() | 1;
+        retry = true;
+    }
+    FLossRestartAllowed = true;
+    if ((FCapturing != wasCapturing || FPreviewing != wasPreviewing) && FWantPreview && retry) {
         StartPreview();
     } else if (code == 3 && FPreviewing && !wasCapturing) {
         // An error that ended a plain preview leaves nothing running: say so instead of showing a frozen

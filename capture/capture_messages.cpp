@@ -61,6 +61,10 @@ TMessageAnswer PresentCaptureMessage(const TCaptureMessage& message) {
     return DefaultPresenter(message);
 }
 
+TMessageAnswer PresentCaptureMessageByDefault(const TCaptureMessage& message) {
+    return DefaultPresenter(message);
+}
+
 QString FormatCaptureMessage(const QString& message, std::uint32_t code) {
     QString text = message;
     text.replace("%x", QString::number(code, 16).toUpper());

@@ -30,6 +30,8 @@ using TCaptureMessagePresenter = std::function<TMessageAnswer(const TCaptureMess
 // Replaces the presenter; an empty function restores the default one. Returns the previous one.
 TCaptureMessagePresenter SetCaptureMessagePresenter(TCaptureMessagePresenter presenter);
 TMessageAnswer PresentCaptureMessage(const TCaptureMessage& message);
+// The default presenter, for a presenter that passes some messages on.
+TMessageAnswer PresentCaptureMessageByDefault(const TCaptureMessage& message);
 
 // Shows message (a format text whose "%x" becomes code in upper-case hex) in an error box.
 void ShowCaptureError(const QString& message, std::uint32_t code);

@@ -204,6 +204,11 @@ public:
     std::uint32_t CapStartTime() const { return FCapStartTime; }
     std::uint32_t CapStopTime() const { return FCapStopTime; }
     std::uint32_t CapTime() const { return FCapTime; }
+    // Why the last OnDeviceLost fired: the stream ended, the error's text, no frame for a while, the
+    // device unplugged.
+    QString LostReason() const { return FLostReason; }
+    // Whether the pipeline runs and has delivered a frame since it was last started.
+    bool FramesFlowing() const { return (FPreviewing || FCapturing) && FFrameSinceRun; }
 
     // --- operations
     // Creates the pipeline if missing and fills the device lists; true when a video device exists.
@@ -283,6 +288,9 @@ private:
     void HandleGraphAbort();
     void HandleDeviceLost();
     void HandleGraphEvent(int code);
+    // Reports a loss; the preview is tried again once unless mayRestart is false (the device is gone).
+    void DeviceLost(const QString& reason, bool mayRestart = true);
+    void CheckFrameStall();
     void FinishRecording(bool wait);
     void AfterDeviceChange(bool changed, bool ForceGraphRebuild, bool compressors);
     void ShowPropertyDialog(GstElement* element, const QString& title);
@@ -335,7 +343,17 @@ private:
     std::uint32_t FCapStartTime = 0;
     std::uint32_t FCapStopTime = 0;
     std::uint32_t FCapTime = 0;
+    QString FLostReason;
+    int FDeviceSubscription = 0;
+    std::uint32_t FLastFrameTick = 0; // the last frame's arrival, or the pipeline's start
+    bool FFrameSinceRun = false;
+    int FStaleFrames = 0;               // frame hand-overs of an earlier run still queued
+    std::uint32_t FLossRestartTick = 0; // when a loss last restarted the preview (0: never)
+    bool FLossRestartAllowed = true;
 };
+
+// Without a frame for this long a running camera counts as lost.
+inline constexpr std::uint32_t FrameStallMs = 5000;
 
 // The system millisecond clock: 32-bit unsigned milliseconds of a steady clock.
 std::uint32_t timeGetTime();

@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,7 @@ constexpr const char* DefaultAudioCaps = "audio/x-raw,format=S16LE,layout=interl
 struct QuelmVirtualDevice {
     GstDevice parent;
     gchar* description;
+    gint order; // position among the configured devices, for listing them in the configured order
 };
 struct QuelmVirtualDeviceClass {
     GstDeviceClass parent_class;
@@ -91,6 +96,7 @@ void quelm_virtual_device_class_init(QuelmVirtualDeviceClass* klass) {
 }
 void quelm_virtual_device_init(QuelmVirtualDevice* self) {
     self->description = nullptr;
+    self->order = 0;
 }
 
 // The caps a description's source really offers, narrowed to the default modes when it leaves the
@@ -145,34 +151,60 @@ GstCaps* ProbeCaps(const QByteArray& description, bool video) {
     return result;
 }
 
-void AddVirtualDevices(GList** devices, const char* variable, bool video) {
-    const QString value = qEnvironmentVariable(variable);
-    const QStringList entries = value.split(';', Qt::SkipEmptyParts);
-    for (const QString& entry : entries) {
-        const int eq = entry.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray name = entry.left(eq).toUtf8();
-        const QByteArray description = entry.mid(eq + 1).trimmed().toUtf8();
-        if (description.isEmpty())
-            continue;
-        GstCaps* caps = ProbeCaps(description, video);
-        GstStructure* props = gst_structure_new("quelm-virtual-device", "description", G_TYPE_STRING,
-                                                description.constData(), nullptr);
-        auto* device = static_cast<QuelmVirtualDevice*>(g_object_new(
-            quelm_virtual_device_get_type(), "display-name", name.constData(), "device-class",
-            video ? "Video/Source" : "Audio/Source", "caps", caps, "properties", props, nullptr));
-        device->description = g_strdup(description.constData());
-        gst_caps_unref(caps);
-        gst_structure_free(props);
-        *devices = g_list_append(*devices, gst_object_ref_sink(device));
+struct VirtualEntry {
+    QByteArray Name;
+    QByteArray Description;
+    bool Video;
+};
+
+// The configured devices, cameras first, in the order the variables list them.
+std::vector<VirtualEntry> ConfiguredDevices() {
+    std::vector<VirtualEntry> result;
+    for (const auto& [variable, video] :
+         {std::pair{"QUELM_VIRTUAL_CAMERAS", true}, std::pair{"QUELM_VIRTUAL_MICROPHONES", false}}) {
+        const QStringList entries = qEnvironmentVariable(variable).split(';', Qt::SkipEmptyParts);
+        for (const QString& entry : entries) {
+            const int eq = entry.indexOf('=');
+            if (eq <= 0)
+                continue;
+            QByteArray description = entry.mid(eq + 1).trimmed().toUtf8();
+            if (!description.isEmpty())
+                result.push_back({entry.left(eq).toUtf8(), std::move(description), video});
+        }
     }
+    return result;
 }
+
+GstDevice* NewVirtualDevice(const VirtualEntry& entry, int order) {
+    GstCaps* caps = ProbeCaps(entry.Description, entry.Video);
+    GstStructure* props = gst_structure_new("quelm-virtual-device", "description", G_TYPE_STRING,
+                                            entry.Description.constData(), nullptr);
+    auto* device = static_cast<QuelmVirtualDevice*>(g_object_new(
+        quelm_virtual_device_get_type(), "display-name", entry.Name.constData(), "device-class",
+        entry.Video ? "Video/Source" : "Audio/Source", "caps", caps, "properties", props, nullptr));
+    device->description = g_strdup(entry.Description.constData());
+    device->order = order;
+    gst_caps_unref(caps);
+    gst_structure_free(props);
+    return GST_DEVICE(gst_object_ref_sink(device));
+}
+
+bool Matches(GstDevice* device, const VirtualEntry& entry) {
+    auto* self = reinterpret_cast<QuelmVirtualDevice*>(device);
+    quelm::gst::GStr name{gst_device_get_display_name(device)};
+    return std::strcmp(name.c_str(), entry.Name.constData()) == 0 &&
+           std::strcmp(self->description ? self->description : "", entry.Description.constData()) == 0 &&
+           gst_device_has_classes(device, entry.Video ? "Video/Source" : "Audio/Source");
+}
+
+// The provider instance the device monitor runs; null until one exists.
+GstDeviceProvider* TheProvider = nullptr;
 
 GList* VirtualProbe(GstDeviceProvider*) {
     GList* devices = nullptr;
-    AddVirtualDevices(&devices, "QUELM_VIRTUAL_CAMERAS", true);
-    AddVirtualDevices(&devices, "QUELM_VIRTUAL_MICROPHONES", false);
+    int order = 0;
+    for (const VirtualEntry& entry : ConfiguredDevices())
+        devices = g_list_append(devices, NewVirtualDevice(entry, order++));
     return devices;
 }
 
@@ -183,7 +215,9 @@ void quelm_virtual_provider_class_init(QuelmVirtualProviderClass* klass) {
                                                   "Cameras and microphones built from source descriptions",
                                                   "Quelm");
 }
-void quelm_virtual_provider_init(QuelmVirtualProvider*) {}
+void quelm_virtual_provider_init(QuelmVirtualProvider* self) {
+    TheProvider = GST_DEVICE_PROVIDER(self);
+}
 
 gboolean PluginInit(GstPlugin* plugin) {
     return gst_device_provider_register(plugin, "quelmvirtualdeviceprovider", GST_RANK_PRIMARY,
@@ -199,6 +233,37 @@ void RegisterVirtualDeviceProvider() {
         GST_VERSION_MAJOR, GST_VERSION_MINOR, "quelmvirtual", "Virtual capture devices of Quelm", PluginInit,
         "0.1", "LGPL", "quelm", "quelm", "https://quelm.invalid/");
     (void)registered;
+}
+
+void SyncVirtualDevices() {
+    if (!TheProvider)
+        return;
+    const std::vector<VirtualEntry> wanted = ConfiguredDevices();
+    GList* current = gst_device_provider_get_devices(TheProvider);
+    std::vector<GstDevice*> listed;
+    for (GList* l = current; l; l = l->next)
+        if (IsVirtualDevice(GST_DEVICE(l->data)))
+            listed.push_back(GST_DEVICE(l->data));
+    std::sort(listed.begin(), listed.end(),
+              [](GstDevice* a, GstDevice* b) { return VirtualDeviceOrder(a) < VirtualDeviceOrder(b); });
+    // Devices that still match their configured place stay (their identity is kept); the rest leave and
+    // the remaining entries come anew, each change announced on the provider's bus like a hot-plug.
+    std::size_t same = 0;
+    while (same < listed.size() && same < wanted.size() && Matches(listed[same], wanted[same]) &&
+           VirtualDeviceOrder(listed[same]) == static_cast<int>(same))
+        ++same;
+    for (std::size_t i = same; i < listed.size(); ++i)
+        gst_device_provider_device_remove(TheProvider, listed[i]);
+    for (std::size_t i = same; i < wanted.size(); ++i) {
+        GstDevice* device = NewVirtualDevice(wanted[i], static_cast<int>(i));
+        gst_device_provider_device_add(TheProvider, device);
+        gst_object_unref(device);
+    }
+    g_list_free_full(current, gst_object_unref);
+}
+
+int VirtualDeviceOrder(GstDevice* device) {
+    return IsVirtualDevice(device) ? reinterpret_cast<QuelmVirtualDevice*>(device)->order : -1;
 }
 
 bool IsVirtualDevice(GstDevice* device) {

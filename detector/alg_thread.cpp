@@ -22,11 +22,16 @@ AlgThread::~AlgThread() {
 }
 
 void AlgThread::SetFrame(const QImage& frame) {
+    // A frame asked for before the watch came on belongs to the time it was off.
+    if (staleFrames_)
+        return;
     // Shared, not copied: a capture that writes into its picture afterwards detaches its own.
     Image[tempNo % 2] = frame;
 }
 
 void AlgThread::GetFrame() {
+    if (!Suspended())
+        staleFrames_ = false;
     tempNo = static_cast<std::uint8_t>((tempNo + 1) % 2);
     if (alg_VideoCapture != nullptr)
         alg_VideoCapture->CaptureFrame(); // whether a frame will come is not needed
@@ -59,6 +64,18 @@ void AlgThread::CompareFrames() {
         for (int j = 0; j < grid.q; ++j)
             most = std::max(most, FrameZones[i][j]);
     alg_result = static_cast<double>(most) * 100 / 255 / grid.bytesPerPixel / grid.zoneRows / grid.zonePixels;
+}
+
+void AlgThread::ShowStep() {
+    // A step still on its way when the watch went off shows no level: none is being measured.
+    if (!Suspended()) {
+        ShowResult();
+        return;
+    }
+    if (alg_RLed != nullptr)
+        alg_RLed->SetPosition(0);
+    if (alg_alerter != nullptr)
+        alg_alerter->DoAlert(false);
 }
 
 void AlgThread::ShowResult() {
@@ -98,6 +115,12 @@ void AlgThread::SaveToIni(const QString& FileName, const QString& Section) const
 
 void AlgThread::Resume() {
     QMutexLocker lock(&mutex_);
+    if (suspended_) {
+        // The first level after the watch comes on is measured between two frames taken after it.
+        FreeImages();
+        alg_result = 0;
+        staleFrames_ = true;
+    }
     suspended_ = false;
     wake_.wakeAll();
     if (!started_ && !stop_) {
@@ -174,7 +197,7 @@ void AlgThread::run() {
             HandOver(&AlgThread::CompareFrames);
             if (!Pause(10))
                 break;
-            HandOver(&AlgThread::ShowResult);
+            HandOver(&AlgThread::ShowStep);
             if (!Pause(60))
                 break;
         }

@@ -40,7 +40,9 @@ public:
     bool FullFrame = false;                  // true: every zone counts; false: only the control zone
 
     // The owner's frame delivery: stores the frame in slot tempNo (an implicitly shared QImage: no pixels
-    // are copied, and a later write to the caller's image leaves the slot as it was).
+    // are copied, and a later write to the caller's image leaves the slot as it was). After a Resume()
+    // frames are dropped until the first frame request made after it, so none from before reaches a
+    // comparison.
     void SetFrame(const QImage& frame);
 
     // The three steps of a cycle; the worker hands them to the GUI thread, the owner may call them there.
@@ -70,7 +72,9 @@ public:
     // detector keeps measuring with its old values while the editor is open.
     bool OptionsDialog(const OptionsEditor& editor);
 
-    // Suspension takes effect at the next step boundary of the cycle; Resume continues from there.
+    // Suspension takes effect at the next step boundary of the cycle; Resume continues from there with
+    // both frame slots emptied (GUI thread). A result shown while suspended puts the bar at 0 and
+    // reports nothing to the alerter.
     void Resume();
     void Suspend();
     bool Suspended() const;
@@ -99,8 +103,11 @@ private:
     // Sleeps for ms milliseconds, then waits while suspended. False when the loop is to end.
     bool Pause(int ms);
     bool StopRequested() const;
+    // The loop's third step: ShowResult, or the bar at 0 and no alarm while suspended.
+    void ShowStep();
 
     std::int64_t FrameZones[MaxZones][MaxZones]{};
+    bool staleFrames_ = false; // GUI thread: frames arriving now were asked for before the last Resume
 
     mutable QMutex mutex_;
     QWaitCondition wake_;

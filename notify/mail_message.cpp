@@ -194,6 +194,14 @@ QByteArray BuildMailMessage(const MailContent& content) {
     m += HeaderLine("Subject", EncodeHeaderText(QString::fromLatin1(kMailSubject)));
     m += HeaderLine("To", AddressHeaderValue(ParseMailAddress(content.To)));
     const QByteArray body = QuotedPrintable(QByteArray(kMailBody));
+    if (!content.Body.isEmpty()) {
+        m += HeaderLine("MIME-Version", "1.0");
+        m += HeaderLine("Content-Type", "text/plain; charset=utf-8");
+        m += HeaderLine("Content-Transfer-Encoding", "quoted-printable");
+        m += HeaderLine("Date", MailDate(content.Date));
+        m += kCrLf + QuotedPrintable(content.Body.toUtf8()) + kCrLf + kCrLf;
+        return m;
+    }
     if (content.AttachmentName.isEmpty()) {
         m += HeaderLine("Date", MailDate(content.Date));
         m += kCrLf + QByteArray(kMailBody) + kCrLf + kCrLf;

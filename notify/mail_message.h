@@ -50,6 +50,9 @@ struct MailContent {
     QByteArray Boundary;    // used only with an attachment
     QString AttachmentName; // the file name without its folder; empty: the plain form
     QByteArray Attachment;  // the file's bytes
+    // A message of its own in place of the alert's (a camera health notice); sent in the plain form as
+    // UTF-8 text, quoted-printable. Empty: the alert's fixed text.
+    QString Body;
 };
 
 // The message text, every line ended by CR LF, before dot-stuffing: with an attachment the two-part

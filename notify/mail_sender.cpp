@@ -70,7 +70,8 @@ void RunMailThread(const MailJob& job) {
         MailContent content;
         content.From = job.From;
         content.To = job.To;
-        if (ReadSnapshot(job, content.Attachment)) {
+        content.Body = job.Body;
+        if (job.Body.isEmpty() && ReadSnapshot(job, content.Attachment)) {
             content.AttachmentName = QFileInfo(job.SnapshotPath).fileName();
             content.Boundary = MakeBoundary();
         } else {

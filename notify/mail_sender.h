@@ -27,6 +27,8 @@ struct MailJob {
     // The alert's snapshot, and whether it reached the disk; an invalid future means nothing is pending.
     QString SnapshotPath;
     std::shared_future<bool> SnapshotWritten;
+    // A text of its own in place of the alert's (see MailContent::Body); sent without attachment.
+    QString Body;
     int ConnectTimeoutMs = kMailConnectTimeoutMs;
     int ReplyTimeoutMs = kMailReplyTimeoutMs;
     QList<QSslCertificate> ExtraCaCertificates;

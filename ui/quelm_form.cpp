@@ -1,6 +1,8 @@
 #include "ui/quelm_form.h"
 
 #include "alert/alerter.h"
+#include "capture/capture_devices.h"
+#include "capture/capture_messages.h"
 #include "capture/graph_config.h"
 #include "capture/video_capture.h"
 #include "core/ini_file.h"
@@ -97,7 +99,8 @@ TQuelmForm::TQuelmForm(QWidget* parent)
 }
 
 TQuelmForm::~TQuelmForm() {
-    FMailLog->Cut();        // mail threads still running no longer reach this window
+    FMailLog->Cut(); // mail threads still running no longer reach this window
+    UnsubscribeDeviceChanges(FDeviceSubscription);
     HarvestSnapshots(true); // no worker outlives the window it reports to
     if (FRecovery.valid())
         FRecovery.wait();
@@ -247,6 +250,12 @@ void TQuelmForm::BuildChannel(int N, QFrame* camPanel) {
     timer->Tag = 0;
     connect(timer, &QTimer::timeout, this, [this, N] { RestoreTimerTimer(N); });
 
+    auto* retry = new QTimer(this);
+    retry->setObjectName(QStringLiteral("RetryTimer%1").arg(N));
+    retry->setSingleShot(true);
+    connect(retry, &QTimer::timeout, this, [this, N] { RetryCamera(N); });
+    FRetryTimers[static_cast<std::size_t>(N - 1)] = retry;
+
     if (N == 1) {
         Notebook1 = notebook;
         CamImage1 = image;
@@ -310,6 +319,9 @@ void TQuelmForm::FormCreate() {
     CreateDetector(1);
     CreateDetector(2);
     LoadSettings();
+    FHealthClock.start();
+    FDeviceSubscription =
+        SubscribeDeviceChanges([this](const TDeviceChange& change) { DeviceArrived(change); });
     ReadLptPorts();
     if (!FSettings.rtvideo) {
         Notebook1->setVisible(false);
@@ -391,6 +403,7 @@ void TQuelmForm::FormShow() {
     RecoverRecords();
     const bool ok = VideoCapture1->Init() && VideoCapture2->Init();
     if (ok) {
+        CheckStartupSettings();
         const IniFile ini(SettingsFileName());
         RestoreCameraConfig(1, ini);
         RestoreCameraConfig(2, ini);
@@ -432,6 +445,8 @@ void TQuelmForm::BitmapGrabbed(int N, const QImage& CapturedImage) {
     AlgThread* alg = AlgOf(N);
     if (alg)
         alg->SetFrame(CapturedImage);
+    if (alg && !alg->Suspended())
+        CheckHealth(N, CapturedImage);
     if (FSettings.rtvideo && !QuelmTrayIcon->isVisible()) {
         TStretchedImage* image = CamImageOf(N);
         image->SetPicture(CapturedImage); // shared with the detector's slot, not copied
@@ -475,6 +490,7 @@ void TQuelmForm::StartStopAlg(int N) {
     } else {
         ShowNotebookPage(N, kVideoPage);
         alg->Suspend();
+        WarningRLedOf(N)->SetPosition(0); // no level is measured while the watch is off
         AlgButtonOf(N)->setChecked(false);
         AlgThread* other = AlgOf(3 - N);
         if (other && !other->Suspended())
@@ -525,7 +541,9 @@ void TQuelmForm::RestoreTimerTimer(int N) {
     timer->stop();
     if (FCloseState != CloseState::NotStarted)
         return;
-    VideoCaptureOf(N)->RestoreGraph(ConfigOf(N));
+    QString reason;
+    if (!RestoreCamera(N, false, &reason))
+        CameraDown(N, reason, false);
     if (!FSettings.manual || timer->Tag > 0) {
         if (timer->Tag == 0)
             WatchOffRequested[N - 1] = false;
@@ -546,8 +564,21 @@ void TQuelmForm::RestoreTimerTimer(int N) {
     timer->Tag = 1;
 }
 
-void TQuelmForm::VideoCapture1DeviceLost(TVideoCapture*) {
-    AddLog(LangKey::DeviceLost, 2);
+void TQuelmForm::VideoCapture1DeviceLost(TVideoCapture* Sender) {
+    const int N = Sender ? Sender->Tag() : 0;
+    if (N != 1 && N != 2) {
+        AddLog(LangKey::DeviceLost, 2);
+        return;
+    }
+    // No frame comes any more: the detector's slots are emptied so its level reads 0 and an alert in
+    // progress runs out by its own countdown instead of being fed the last two frames for ever.
+    if (AlgThread* alg = AlgOf(N)) {
+        alg->FreeImages();
+        alg->alg_result = 0;
+    }
+    WarningRLedOf(N)->SetPosition(0);
+    HealthOf(N).Restart();
+    CameraDown(N, Sender->LostReason(), true);
 }
 
 void TQuelmForm::VideoCaptureChangeDevice(TVideoCapture*) {

@@ -6,10 +6,12 @@
 #include "alert/snapshot.h"
 #include "core/lang_strings.h"
 #include "core/program_settings.h"
+#include "detector/camera_health.h"
 #include "platform/parallel_port.h"
 #include "ui/message_box.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -133,6 +135,15 @@ public:
     std::function<void()> OnCloseSequenceDone;
     // Called with every entry the window writes to the log, after the log has it.
     std::function<void(const QString& text, std::uint8_t kind)> OnLogEntry;
+    // Called with every notice SendHealthNotices sends (camera, text); tests watch it.
+    std::function<void(int N, const QString& text)> OnHealthNotice;
+
+    // The picture health of camera N (its thresholds may be changed before the cameras start).
+    CameraHealth& HealthOf(int N) { return FHealth[static_cast<std::size_t>(N - 1)]; }
+    // Whether camera N is lost or could not start and is being retried.
+    bool CameraLost(int N) const { return FCameraLost[static_cast<std::size_t>(N - 1)]; }
+    // The wait before the next retry of a lost camera N, in milliseconds (1 s doubling up to 60 s).
+    int RetryWaitMs(int N) const { return FRetryMs[static_cast<std::size_t>(N - 1)]; }
 
     // --- event handlers and operations
     void FormCreate();
@@ -243,6 +254,18 @@ private:
     void SendAlertNotices(int N);
     void SendAlertMail(int N);
     void SendAlertSms(int N);
+    // The notices of a health alarm of camera N: the same receivers as an alert's notices (mail and
+    // SMS when configured), with text as the message.
+    void SendHealthNotices(int N, const QString& text);
+    // Camera loss and retries.
+    void CameraDown(int N, const QString& reason, bool lost);
+    void CameraBack(int N);
+    void RetryCamera(int N);
+    bool RestoreCamera(int N, bool quiet, QString* reason);
+    void DeviceArrived(const struct TDeviceChange& change);
+    void CheckHealth(int N, const QImage& frame);
+    QString CameraName(int N) const;
+    void CheckStartupSettings();
     void CheckClip(const QString& path);
     static QString DefaultClipName(int N);
     void ResetClipNames(int N); // the names a camera records under between alerts
@@ -284,6 +307,12 @@ private:
     std::unique_ptr<ParallelPort> FLptPort;
     bool FLptRegistersRead = false;
     bool FLptProblemLogged = false;
+    std::array<CameraHealth, 2> FHealth;
+    QElapsedTimer FHealthClock;
+    std::array<bool, 2> FCameraLost{false, false};
+    std::array<int, 2> FRetryMs{0, 0};
+    std::array<QTimer*, 2> FRetryTimers{nullptr, nullptr};
+    int FDeviceSubscription = 0;
     int FStatusIcon = 0;
     bool FShowDone = false;
     CloseState FCloseState = CloseState::NotStarted;

@@ -49,7 +49,7 @@ TEST(CaptureDeviceLists, CompressorsAreEncodersTheMultiplexerTakesUnderTheirLong
         EXPECT_FALSE(video.contains(broken)) << broken;
 }
 
-TEST(CaptureDeviceLists, ASelectionOutlivesAReEnumerationButLosesItsName) {
+TEST(CaptureDeviceLists, ASelectionKeepsItsNameOverRefreshesUntilTheDeviceLeaves) {
     VirtualDevices devices(QString("Desk=%1").arg(LiveCamera));
     RecordedMessages boxes;
     TVideoCapture vc;
@@ -63,11 +63,26 @@ TEST(CaptureDeviceLists, ASelectionOutlivesAReEnumerationButLosesItsName) {
     EXPECT_EQ(vc.VCapIndex(), vc.GetVCapDeviceNames(false).indexOf("Desk"));
     EXPECT_EQ(vc.VCapFriendlyName(), "Desk");
     EXPECT_EQ(vc.ACapIndex(), -1);
-    // Another component's refresh enumerates anew: the old identity is no longer listed.
+    // Another component's refresh reads the same device monitor: the device is the same one.
+    vc.GetVCapDeviceNames(true);
+    EXPECT_EQ(vc.VCapName(), "Desk");
+    // Once the device is unplugged its identity is no longer listed.
+    qputenv("QUELM_VIRTUAL_CAMERAS", QString("Door=%1").arg(LiveCamera).toUtf8());
     vc.GetVCapDeviceNames(true);
     EXPECT_EQ(vc.VCapName(), "");
     EXPECT_EQ(vc.VCapIndex(), -1);
-    EXPECT_TRUE(vc.Previewing()) << "the device keeps working";
+}
+
+// Every enumeration reads the one device monitor: no descriptor, thread or mapping is left behind.
+TEST(CaptureDeviceLists, EnumeratingAgainLeavesNoResourceBehind) {
+    VirtualDevices devices(QString("Desk=%1").arg(LiveCamera), QString("Mic=%1").arg(LiveMicrophone));
+    RefreshDeviceLists();
+    const int fds = OpenDescriptors();
+    const int maps = MappingCount();
+    for (int i = 0; i < 30; ++i)
+        RefreshDeviceLists();
+    EXPECT_LE(OpenDescriptors(), fds + 2);
+    EXPECT_LE(MappingCount(), maps + 4);
 }
 
 TEST(CaptureDeviceLists, InitIsFalseWithoutAnyCamera) {

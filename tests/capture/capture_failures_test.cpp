@@ -101,15 +101,16 @@ TEST_F(CaptureFailures, ACameraLostWhileRecordingStillLeavesACompleteClip) {
     EXPECT_FALSE(QFileInfo::exists(dir.file("temp1.avi")));
 }
 
-TEST_F(CaptureFailures, AStreamErrorWhileRecordingAbortsTheClipAndThePreviewGoesOn) {
+TEST_F(CaptureFailures, AStreamErrorWhileRecordingIsALossThatLeavesACompleteClip) {
     Start();
     const QString clip = dir.file("Warning_cam1.avi");
     vc.SetCaptureFileName(clip);
     ASSERT_TRUE(vc.StartCapture(false));
     Pump(800);
     FailOnce fail(vc.VCapFilter(), false);
-    ASSERT_TRUE(WaitUntil([&] { return aborted == 1; }));
-    EXPECT_EQ(lost, 0);
+    ASSERT_TRUE(WaitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(aborted, 0);
+    EXPECT_TRUE(vc.LostReason().contains("Internal data stream error")) << vc.LostReason().toStdString();
     EXPECT_FALSE(vc.Capturing());
     EXPECT_TRUE(vc.Previewing());
     EXPECT_TRUE(FrameArrives()) << "the pipeline was started afresh";
@@ -118,13 +119,13 @@ TEST_F(CaptureFailures, AStreamErrorWhileRecordingAbortsTheClipAndThePreviewGoes
     EXPECT_GE(facts.videoFrames, 15);
 }
 
-TEST_F(CaptureFailures, AStreamErrorDuringAPlainPreviewEndsThePreview) {
+TEST_F(CaptureFailures, AStreamErrorDuringAPlainPreviewIsALossAndThePreviewStartsAgain) {
     Start();
+    ASSERT_TRUE(FrameArrives());
     FailOnce fail(vc.VCapFilter(), false);
-    ASSERT_TRUE(WaitUntil([&] { return aborted == 1; }));
-    EXPECT_FALSE(vc.Previewing()) << "nothing runs any more";
-    EXPECT_FALSE(vc.CaptureFrame());
-    EXPECT_TRUE(vc.StartPreview()) << "the next start runs the pipeline afresh";
+    ASSERT_TRUE(WaitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(aborted, 0);
+    EXPECT_TRUE(vc.Previewing());
     EXPECT_TRUE(FrameArrives());
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -30,6 +31,18 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
         QThread::msleep(2);
     }
     return true;
+}
+
+// The process's open descriptors and memory mappings, for checks that a repeated operation leaks none.
+inline int OpenDescriptors() {
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+inline int MappingCount() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return static_cast<int>(maps.readAll().count('\n'));
 }
 
 inline void Pump(int ms) {

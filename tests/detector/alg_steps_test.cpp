@@ -51,6 +51,35 @@ TEST(AlgThread, DeliveredFrameLandsInTheSelectedSlotAsACopy) {
     EXPECT_EQ(alg.Image[1].constScanLine(0)[0], 0);
 }
 
+TEST(AlgThread, AWatchThatComesOnComparesOnlyFramesAskedForAfterIt) {
+    AlgThread alg;
+    FakeFrameSource source;
+    alg.alg_VideoCapture = &source;
+    QImage before = BlankFrame(64, 64);
+    SetBytes(before, 0, 192, 0, 64, 200);
+    alg.GetFrame();
+    alg.SetFrame(before);
+    alg.GetFrame();
+    alg.SetFrame(before);
+    alg.Resume();
+    alg.Suspend(); // the loop does not run its steps here; only the slot handling is looked at
+    EXPECT_TRUE(alg.Image[0].isNull() && alg.Image[1].isNull()) << "the frames from before are gone";
+    EXPECT_EQ(alg.alg_result, 0.0);
+    alg.Resume();
+    alg.SetFrame(before); // delivered late, for a request made while the watch was off
+    EXPECT_TRUE(alg.Image[0].isNull() && alg.Image[1].isNull());
+    const QImage now = BlankFrame(64, 64);
+    alg.GetFrame();
+    alg.SetFrame(now);
+    alg.CompareFrames();
+    EXPECT_EQ(alg.alg_result, 0.0) << "one fresh frame is not a comparison";
+    alg.GetFrame();
+    alg.SetFrame(now);
+    alg.CompareFrames();
+    EXPECT_EQ(alg.alg_result, 0.0) << "two fresh frames of a still scene";
+    alg.Stop();
+}
+
 // A detector wired to a recording bar and alerter.
 class ShowResult : public testing::Test {
 protected:

@@ -54,6 +54,12 @@ public:
     // Motion of camera n from the next frame on, or a still scene again. Returns the instant (ms of
     // Clock()) of the first frame of the change, taken when that frame enters the pipeline.
     void SetMoving(int n, bool moving) { moving_[n - 1] = moving; }
+    // No frame at all for camera n while paused (a camera whose frames stop).
+    void SetPaused(int n, bool paused) { paused_[n - 1] = paused; }
+    // Camera n shows a black picture with a faint noise (a covered lens) while dark.
+    void SetDark(int n, bool dark) { dark_[n - 1] = dark; }
+    // The band's edge of camera n glides up and down by one row per frame (steady, slow motion).
+    void SetDrift(int n, bool drift) { drift_[n - 1] = drift; }
     bool Moving(int n) const { return moving_[n - 1]; }
     // The instant the first moving frame after the last SetMoving(n, true) was pushed; -1 before.
     qint64 FirstMovingFrameAt(int n) const { return firstMoving_[n - 1]; }
@@ -73,7 +79,7 @@ private:
 
     void Push(int n) {
         TVideoCapture* vc = cameras_[n - 1];
-        if (!vc || !vc->CaptureGraph() || !vc->VCapFilter())
+        if (!vc || !vc->CaptureGraph() || !vc->VCapFilter() || paused_[n - 1])
             return;
         // A graph on its way to playing takes frames too: it waits for the first one to finish starting.
         GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
@@ -95,10 +101,16 @@ private:
         const int side = height_ / 3;
         const int sx = (frame_ * 37) % (width_ - side); // never the same place two frames running
         const int sy = height_ / 3;
+        const int swing = height_ / 2;
+        const int phase = frame_ % (2 * swing);
+        const int band =
+            drift_[n - 1] ? height_ / 4 + (phase < swing ? phase : 2 * swing - phase) : height_ * 3 / 4;
         for (int y = 0; y < height_; ++y) {
             guint8* row = map.data + static_cast<gsize>(y) * stride_;
             for (int x = 0; x < width_; ++x) {
-                guint8 v = (y > height_ * 3 / 4) ? 60 : 128;
+                guint8 v = (y > band) ? 60 : 128;
+                if (dark_[n - 1])
+                    v = static_cast<guint8>((x * 7 + y * 13 + frame_) % 3);
                 if (moving && x >= sx && x < sx + side && y >= sy && y < sy + side)
                     v = 255;
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
@@ -128,6 +140,9 @@ private:
     QElapsedTimer clock_;
     int frame_ = 0;
     std::array<bool, 2> moving_{false, false};
+    std::array<bool, 2> paused_{false, false};
+    std::array<bool, 2> dark_{false, false};
+    std::array<bool, 2> drift_{false, false};
     std::array<bool, 2> wasMoving_{false, false};
     std::array<qint64, 2> firstMoving_{-1, -1};
     std::array<qint64, 2> lastMoving_{-1, -1};
