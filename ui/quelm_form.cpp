@@ -170,6 +170,7 @@ void TQuelmForm::BuildComponents() {
         if (r == QSystemTrayIcon::DoubleClick)
             QuelmTrayIconDblClick();
     });
+    BuildMenu();
 }
 
 void TQuelmForm::BuildChannel(int N, QFrame* camPanel) {
@@ -341,6 +342,13 @@ void TQuelmForm::FirstRunNote() {
         Opener()(note);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(note));
+}
+
+void TQuelmForm::OpenDocument(const QString& fileName) {
+    if (Opener())
+        Opener()(fileName);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 TQuelmForm::DocumentOpener TQuelmForm::SetDocumentOpener(DocumentOpener opener) {
@@ -656,9 +664,6 @@ void TQuelmForm::SaveLog() {
 
 void TQuelmForm::LPTScanTimerTimer() {}
 void TQuelmForm::ReadLptPorts() {}
-void TQuelmForm::MenuButtonClick() {}
-void TQuelmForm::QuelmTrayIconDblClick() {}
-void TQuelmForm::MinimizeClick() {}
 
 void TQuelmForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
