@@ -14,6 +14,15 @@ QString RecordsFolderInMemory(const QString& stored) {
     return stored + QLatin1Char('/');
 }
 
+QString PhonePortDevice(const ProgramSettings& settings) {
+    const QString device = settings.PhoneDevice.trimmed();
+    if (!device.isEmpty())
+        return device;
+    if (settings.PhoneComPort == 0)
+        return QString();
+    return QStringLiteral("/dev/ttyS%1").arg(settings.PhoneComPort - 1);
+}
+
 LoadedSettings LoadSettings(const IniFile& ini) {
     const QString s = QString::fromLatin1(kSettingsSection);
     const auto str = [&](const char* key, const QString& def) {
@@ -39,6 +48,7 @@ LoadedSettings LoadSettings(const IniFile& ini) {
     p.PlayWAVFileName = str("PlayWAVFileName", d.PlayWAVFileName);
     p.SendSMS = flag("SendSMS", d.SendSMS);
     p.PhoneComPort = byte("PhoneComPort", d.PhoneComPort);
+    p.PhoneDevice = str("PhoneDevice", d.PhoneDevice);
     p.PhoneNumber = str("PhoneNumber", d.PhoneNumber);
     p.PhoneLang = byte("PhoneLang", d.PhoneLang);
     p.SMSText = str("SMSText", d.SMSText);

@@ -19,6 +19,7 @@ struct ProgramSettings {
     QString PlayWAVFileName;
     bool SendSMS = false;
     std::uint8_t PhoneComPort = 0;
+    QString PhoneDevice; // the modem's serial device path; when set it wins over PhoneComPort
     QString PhoneNumber;
     std::uint8_t PhoneLang = 0; // 0 RU, any other value EN
     QString SMSText = QStringLiteral("Warning message!");
@@ -50,6 +51,11 @@ struct LoadedSettings {
 // Reads every key of section "quelm" in file order, each with its default. A value that does not parse
 // reads as the default; byte-sized keys keep their low 8 bits.
 LoadedSettings LoadSettings(const IniFile& ini);
+
+// The serial device of the SMS modem: "PhoneDevice" when it is set (/dev/ttyUSB0, /dev/ttyACM0, ...),
+// else the device of COM port number "PhoneComPort": port N is /dev/ttyS(N-1), so COM1 is /dev/ttyS0.
+// Empty when neither names a port (PhoneComPort 0).
+QString PhonePortDevice(const ProgramSettings& settings);
 
 // The records folder as kept in memory: empty stays empty; otherwise it ends with exactly one "/", a
 // stored value ending with "/" or "\" being accepted as it is (the backslash becomes "/").

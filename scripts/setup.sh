@@ -13,7 +13,9 @@ packages=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libjpeg62-turbo-dev
+  python3-gammu # tests: an independent decoder of the SMS PDUs
   time
+  fonts-dejavu-core
 )
 
 missing=()

@@ -34,6 +34,7 @@ class SoundPlayer;
 class TAlerter;
 class TGraphConfig;
 class TLogForm;
+class TPhone;
 class TRLed;
 class TStretchedImage;
 class TVideoCapture;
@@ -77,6 +78,7 @@ public:
     QTimer* LPTScanTimer = nullptr;
     QSystemTrayIcon* QuelmTrayIcon = nullptr;
     QMenu* InfoPopupMenu = nullptr;
+    TPhone* AlertPhone = nullptr; // the SMS sender
 
     // --- fields
     std::uint8_t st_Data = 0;
@@ -198,6 +200,12 @@ public:
     bool EditDetectorOptions(int N);
     static constexpr int EditorFrameWaitMs = 5000;
 
+    // The language of "LangFile" applied to the window's captions and hints: at start-up and after the
+    // program options are applied. Message texts change only at the next start.
+    void ApplyLanguage();
+    // "Log List": the log window in the current language, shown when hidden and hidden when shown.
+    void LOButtonClick();
+
     // Opens a document with the desktop's application for it; tests replace it. Returns the previous one.
     using DocumentOpener = std::function<void(const QString& fileName)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);
@@ -265,6 +273,7 @@ private:
     bool StartClip(int N, const QString& path);
     void PlayAlertSound();
     void SendAlertNotices(int N);
+    void SendAlertSms(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
 

@@ -3,6 +3,7 @@
 // watch switched off, the clip closed and the restore armed.
 #include "alert/snapshot.h"
 #include "capture/video_capture.h"
+#include "notify/phone.h"
 #include "platform/sound_player.h"
 #include "ui/quelm_form.h"
 #include "ui/stretched_image.h"
@@ -133,10 +134,19 @@ void TQuelmForm::PlayAlertSound() {
                2);
 }
 
-void TQuelmForm::SendAlertNotices(int) {
+void TQuelmForm::SendAlertNotices(int N) {
     // The e-mail with the snapshot ("SendEmail") and the SMS ("SendSMS") are sent from here once their
     // senders exist; until then nothing is sent and nothing claims to be. A mail started here must wait
     // for the snapshot's pending commit (WaitForSnapshots) before it reads LastSnapshotPath.
+    SendAlertSms(N);
+}
+
+void TQuelmForm::SendAlertSms(int) {
+    // A number of another length sends nothing and logs nothing. The message is queued and leaves while
+    // the alert goes on; a failure arrives later as the log entry SMSFailed with its reason.
+    if (!FSettings.SendSMS || FSettings.PhoneNumber.size() != 11)
+        return;
+    AlertPhone->SendSMS(FSettings.PhoneNumber, FSettings.SMSText);
 }
 
 void TQuelmForm::StopAlert(int N) {

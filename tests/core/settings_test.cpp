@@ -120,6 +120,33 @@ TEST(SettingsLoad, ValuesThatDoNotParseReadAsDefaultsAndBytesKeepLowBits) {
     EXPECT_EQ(r.Settings.PhoneLang, 0xFF); // -1 keeps its low 8 bits
 }
 
+TEST(SettingsLoad, ModemDevicePathWinsOverTheComPortNumber) {
+    TempDir dir;
+    EXPECT_EQ(LoadSettings(IniFile(dir.file("absent.ini"))).Settings.PhoneDevice, "");
+    EXPECT_EQ(Load(dir, "[quelm]\r\nPhoneDevice=/dev/ttyACM0\r\n").Settings.PhoneDevice, "/dev/ttyACM0");
+
+    struct Case {
+        const char* device;
+        int comPort;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"", 0, ""},                         // nothing configured
+        {"", 1, "/dev/ttyS0"},               // COM1
+        {"", 3, "/dev/ttyS2"},               // COM3
+        {"", 9, "/dev/ttyS8"},               //
+        {"/dev/ttyUSB0", 3, "/dev/ttyUSB0"}, // the device path wins
+        {"  /dev/pts/7 ", 0, "/dev/pts/7"},  //
+        {"   ", 2, "/dev/ttyS1"},            // blank is not set
+    };
+    for (const Case& c : cases) {
+        quelm::ProgramSettings p;
+        p.PhoneDevice = QString::fromLatin1(c.device);
+        p.PhoneComPort = static_cast<std::uint8_t>(c.comPort);
+        EXPECT_EQ(quelm::PhonePortDevice(p), QString::fromLatin1(c.path)) << c.device << " " << c.comPort;
+    }
+}
+
 TEST(ProgramFolder, HomeVariableThenWritableExecutableFolderThenDataHome) {
     using quelm::ProgramFolderInputs;
     const struct {
