@@ -177,7 +177,6 @@ public:
     void InfMenuShow(int X, int Y);
     QPoint InfMenuPoint(int X, int Y) const;
     void AOButtonClick(QAction* Item);
-    void LOButtonClick();
     void MenuHelpClick();
     void AboutClick();
     static QString AboutText();

@@ -2,6 +2,7 @@
 // notification area and the way back, which asks for the program password when protection is on.
 #include "core/ini_file.h"
 #include "core/password_hash.h"
+#include "ui/form_translation.h"
 #include "ui/log_form.h"
 #include "ui/password_form.h"
 #include "ui/quelm_form.h"
@@ -51,7 +52,9 @@ void TQuelmForm::BuildMenu() {
     for (int n = 1; n <= 2; ++n) {
         QMenu* camera = InfoPopupMenu->addMenu(QStringLiteral("Camera #%1").arg(n));
         camera->setObjectName(QStringLiteral("Camera%1").arg(n));
-        camera->menuAction()->setObjectName(QStringLiteral("Camera%1Item").arg(n));
+        // The submenu's entry is the submenu's own; its caption and hint follow the submenu's.
+        camera->menuAction()->setObjectName(QStringLiteral("qt_menuaction"));
+        camera->menuAction()->setToolTip(QStringLiteral("Commands of camera %1").arg(n));
         camera->setStyleSheet(InfoPopupMenu->styleSheet());
         QAction* cs =
             AddItem(camera, n == 1 ? "CSCamera1" : "CSCamera2",
@@ -60,6 +63,9 @@ void TQuelmForm::BuildMenu() {
             AddItem(camera, n == 1 ? "COCamera1" : "COCamera2", QStringLiteral("Camera Options"), n);
         QAction* ao =
             AddItem(camera, n == 1 ? "AOCamera1" : "AOCamera2", QStringLiteral("Algorithm Options"), n);
+        cs->setToolTip(QStringLiteral("The capture device and its format"));
+        co->setToolTip(QStringLiteral("The camera's options"));
+        ao->setToolTip(QStringLiteral("The control zone and the alert threshold"));
         connect(ao, &QAction::triggered, this, [this, ao] { AOButtonClick(ao); });
         (n == 1 ? Camera1 : Camera2) = camera;
         (n == 1 ? CSCamera1 : CSCamera2) = cs;
@@ -72,6 +78,12 @@ void TQuelmForm::BuildMenu() {
     InfoPopupMenu->addSeparator()->setProperty(kBreakProperty, true);
     MenuHelp = AddItem(InfoPopupMenu, "MenuHelp", QStringLiteral("Help"));
     MenuAbout = AddItem(InfoPopupMenu, "MenuAbout", QStringLiteral("About"));
+    POMenu->setToolTip(QStringLiteral("The program's settings"));
+    ALMenu->setToolTip(QStringLiteral("The saved snapshots and clips"));
+    LLMenu->setToolTip(QStringLiteral("Show or hide the event log"));
+    MenuHelp->setToolTip(QStringLiteral("The user manual"));
+    MenuAbout->setToolTip(QStringLiteral("The program's name and version"));
+    InfoPopupMenu->setToolTipsVisible(true);
     ALMenu->setProperty(kBreakProperty, true);
     MenuHelp->setProperty(kBreakProperty, true);
 
@@ -86,6 +98,7 @@ void TQuelmForm::BuildMenu() {
     TrayPopupMenu = new QMenu(this);
     TrayPopupMenu->setObjectName(QStringLiteral("TrayPopupMenu"));
     TrayRestore = AddItem(TrayPopupMenu, "TrayRestore", QStringLiteral("Restore"));
+    TrayRestore->setToolTip(QStringLiteral("Bring the program's window back"));
     connect(TrayRestore, &QAction::triggered, this, [this] { QuelmTrayIconDblClick(); });
     QuelmTrayIcon->setContextMenu(TrayPopupMenu);
     QuelmTrayIcon->setProperty(kTagProperty, 0);
@@ -116,12 +129,6 @@ void TQuelmForm::MenuButtonClick() {
 void TQuelmForm::AOButtonClick(QAction* Item) {
     if (Item)
         EditDetectorOptions(Item->data().toInt());
-}
-
-void TQuelmForm::LOButtonClick() {
-    if (!FLogForm)
-        return;
-    FLogForm->setVisible(!FLogForm->isVisible());
 }
 
 QString TQuelmForm::HelpFileName() {
@@ -189,6 +196,7 @@ void TQuelmForm::QuelmTrayIconDblClick() {
         const PasswordOutcome outcome = AskPassword(
             this, FSettings.Pass, FPasswordAcceptFrom,
             [this](TPasswordForm& prompt) {
+                TranslateForm(&prompt, FSettings.LangFile);
                 if (OnPasswordPrompt)
                     OnPasswordPrompt(prompt);
             },
