@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -428,6 +429,36 @@ TEST(TrayCommands, EachWrongPasswordMakesTheNextPromptWaitOneUnitLonger) {
     f.QuelmTrayIconDblClick();
     EXPECT_TRUE(t.Restored());
     EXPECT_EQ(f.PasswordTries.WrongInRow(), 0);
+}
+
+TEST(TrayCommands, ThePromptSpeaksTheChosenLanguageAndCountsTheWaitDownInIt) {
+    TrayStation t(true);
+    TQuelmForm& f = *t.st.form;
+    ASSERT_TRUE(QDir(t.st.dir.path()).mkpath("Lang"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QUELM_SOURCE_DIR "/Lang/Deutsch.lng"), t.st.File("Lang/Deutsch.lng")));
+    f.Settings().LangFile = QStringLiteral("Deutsch");
+    t.Protect(PasswordHash(QStringLiteral("pw"), QByteArray(16, 's'), 1000));
+    f.PasswordTries.Unit = std::chrono::milliseconds(2000);
+    t.Minimise();
+    int prompts = 0;
+    AtNextPrompt(f, prompts, [&](TPasswordForm& p) {
+        EXPECT_EQ(p.windowTitle(), "Passwort");
+        EXPECT_EQ(p.EnterPasswordLabel->text(), "Passwort eingeben");
+        EXPECT_EQ(p.EnterBtn->text(), "Eingabe");
+        Type(p, "falsch");
+    });
+    f.QuelmTrayIconDblClick();
+    ASSERT_EQ(t.st.boxes.size(), 1u);
+    AtNextPrompt(f, prompts, [&](TPasswordForm& p) {
+        Spin(50);
+        EXPECT_FALSE(p.EnterBtn->isEnabled());
+        EXPECT_TRUE(p.EnterBtn->text().startsWith("Eingabe (")) << p.EnterBtn->text().toStdString();
+        p.reject();
+    });
+    f.QuelmTrayIconDblClick();
+    EXPECT_EQ(prompts, 2);
+    EXPECT_TRUE(t.InTray());
 }
 
 } // namespace
