@@ -155,6 +155,7 @@ void TQuelmForm::BuildComponents() {
     LPTScanTimer = new QTimer(this);
     LPTScanTimer->setObjectName(QStringLiteral("LPTScanTimer"));
     LPTScanTimer->setInterval(800);
+    LPTScanTimer->setTimerType(Qt::PreciseTimer); // a closing contact is seen within 800 ms
     connect(LPTScanTimer, &QTimer::timeout, this, [this] { LPTScanTimerTimer(); });
 
     InfoPopupMenu = new QMenu(this);
@@ -465,8 +466,8 @@ void TQuelmForm::StartStopAlg(int N) {
         alg->Resume();
         AlgButtonOf(N)->setChecked(true);
         SetStatusIcon(2);
-        if (FSettings.UseExtDets)
-            LPTScanTimer->start();
+        if (FSettings.UseExtDets && !LPTScanTimer->isActive())
+            LPTScanTimer->start(); // a running poll keeps its pace
         AddLog(LangKey::WatchOn, 1);
     } else {
         ShowNotebookPage(N, kVideoPage);
@@ -692,10 +693,7 @@ void TQuelmForm::LOButtonClick() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Hooks filled in by the external detectors and the menu
-
-void TQuelmForm::LPTScanTimerTimer() {}
-void TQuelmForm::ReadLptPorts() {}
+// Minimising: the tray's part is in the menu and tray commands
 
 void TQuelmForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -7,6 +7,7 @@
 #include "core/lang_strings.h"
 #include "core/password_hash.h"
 #include "core/program_settings.h"
+#include "platform/parallel_port.h"
 #include "ui/message_box.h"
 
 #include <QDateTime>
@@ -146,7 +147,7 @@ public:
     void Alerter2StartAlert(TAlerter* Sender);
     void Alerter1StopAlert(TAlerter* Sender);
     void Alerter2StopAlert(TAlerter* Sender);
-    // The external detectors' poller and port reading; filled in with the parallel-port support.
+    // The external detectors: the port read at start-up and the poll on each tick of LPTScanTimer.
     void LPTScanTimerTimer();
     void ReadLptPorts();
     // The menu and tray commands; filled in with the menu.
@@ -275,6 +276,10 @@ private:
     void SendAlertSms(int N);
     void CheckClip(const QString& path);
     void HarvestSnapshots(bool wait);
+    // Reads the port's three registers; the status becomes the baseline when the port could be read.
+    void TakeLptRegisters();
+    // Logs a parallel-port failure once and its end once.
+    void ReportLptPort();
 
     void AddLog(const QString& text, std::uint8_t kind);
     void AddLog(LangKey key, std::uint8_t kind) { AddLog(Lang(key), kind); }
@@ -288,6 +293,11 @@ private:
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
+    // The first parallel port, opened by ReadLptPorts; whether its registers have been read from it (not
+    // the constant bytes of a port that cannot be read); whether its present failure has been logged.
+    std::unique_ptr<ParallelPort> FLptPort;
+    bool FLptRegistersRead = false;
+    bool FLptProblemLogged = false;
     int FStatusIcon = 0;
     bool FShowDone = false;
     CloseState FCloseState = CloseState::NotStarted;
