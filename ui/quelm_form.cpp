@@ -192,6 +192,7 @@ void TQuelmForm::BuildComponents() {
         if (r == QSystemTrayIcon::DoubleClick)
             QuelmTrayIconDblClick();
     });
+    BuildMenu();
 }
 
 void TQuelmForm::BuildChannel(int N, QFrame* camPanel) {
@@ -382,6 +383,13 @@ void TQuelmForm::FirstRunNote() {
         Opener()(note);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(note));
+}
+
+void TQuelmForm::OpenDocument(const QString& fileName) {
+    if (Opener())
+        Opener()(fileName);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 TQuelmForm::DocumentOpener TQuelmForm::SetDocumentOpener(DocumentOpener opener) {
@@ -730,11 +738,7 @@ void TQuelmForm::LOButtonClick() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Hooks filled in by the menu
-
-void TQuelmForm::MenuButtonClick() {}
-void TQuelmForm::QuelmTrayIconDblClick() {}
-void TQuelmForm::MinimizeClick() {}
+// Minimising: the tray's part is in the menu and tray commands
 
 void TQuelmForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -5,12 +5,14 @@
 // capture graph after an alert and saves the per-camera state when the program closes.
 #include "alert/snapshot.h"
 #include "core/lang_strings.h"
+#include "core/password_hash.h"
 #include "core/program_settings.h"
 #include "detector/camera_health.h"
 #include "platform/parallel_port.h"
 #include "ui/message_box.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QFrame;
 class QMenu;
 class QStackedWidget;
@@ -179,6 +182,44 @@ public:
     void QuelmTrayIconDblClick();
     void MinimizeClick();
 
+    // --- menu and tray (quelm_form_menu.cpp)
+    // The items of InfoPopupMenu; a camera item's data is its camera number (the item's Tag).
+    QAction* POMenu = nullptr;
+    QMenu* Camera1 = nullptr;
+    QAction* CSCamera1 = nullptr;
+    QAction* COCamera1 = nullptr;
+    QAction* AOCamera1 = nullptr;
+    QMenu* Camera2 = nullptr;
+    QAction* CSCamera2 = nullptr;
+    QAction* COCamera2 = nullptr;
+    QAction* AOCamera2 = nullptr;
+    QAction* ALMenu = nullptr;
+    QAction* LLMenu = nullptr;
+    QAction* MenuHelp = nullptr;
+    QAction* MenuAbout = nullptr;
+    // The tray icon's own menu: the way back, asking for the password like a double click.
+    QMenu* TrayPopupMenu = nullptr;
+    QAction* TrayRestore = nullptr;
+
+    // Pops InfoPopupMenu up for a mouse-up at (X, Y) inside MenuButton, at InfMenuPoint(X, Y).
+    void InfMenuShow(int X, int Y);
+    QPoint InfMenuPoint(int X, int Y) const;
+    void AOButtonClick(QAction* Item);
+    void MenuHelpClick();
+    void AboutClick();
+    static QString AboutText();
+    // The help document: "QUELM_PARRIN_Help.chm" beside the executable when present, else the shipped
+    // manual; empty when neither exists.
+    static QString HelpFileName();
+    // The tray icon's Tag: 1 while the password prompt of a restore is open, else 0.
+    int TrayIconTag() const;
+    // Whether the desktop has a notification area; tests replace it.
+    std::function<bool()> OnTrayAvailable;
+    // Called with every password prompt before it is shown (tests type into it).
+    std::function<void(class TPasswordForm&)> OnPasswordPrompt;
+    // The growing wait after wrong passwords.
+    PasswordAttempts PasswordTries;
+
     // The detector options of camera N: asks the camera for a fresh frame, runs the control-zone editor
     // over it (waiting at most EditorFrameWaitMs for the frame, the window running meanwhile) and on
     // Apply saves the detector's settings into "MoveDAlg" N and moves the LED bar's colour break to the
@@ -195,6 +236,8 @@ public:
     // Opens a document with the desktop's application for it; tests replace it. Returns the previous one.
     using DocumentOpener = std::function<void(const QString& fileName)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);
+    // Opens a document through the opener, or the desktop's application for it.
+    static void OpenDocument(const QString& fileName);
 
     // The settings file, the log file and the temporary capture file of camera N in the program folder.
     static QString SettingsFileName();
@@ -231,6 +274,11 @@ private:
     enum class CloseState { NotStarted, Running, Done };
 
     void BuildComponents();
+    void BuildMenu();
+    void SetTrayIconTag(int tag);
+    void RestoreFromTray();
+    void UpgradePasswordHash(const QString& hash);
+    QDeadlineTimer FPasswordAcceptFrom{0};
     void BuildChannel(int N, QFrame* camPanel);
     void CreateDetector(int N);
     void LoadSettings();

@@ -7,6 +7,7 @@
 #include "ui/alg_options_form.h"
 #include "ui/form_translation.h"
 #include "ui/log_form.h"
+#include "ui/password_form.h"
 #include "ui/quelm_form.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,7 @@ const std::vector<TranslatedWindow>& TranslatedWindows() {
              return std::make_unique<TLogForm>(folder + "/log.log", [](const QString&) {});
          }},
         {"AlgOptionsForm", [](const QString&) { return std::make_unique<TAlgOptionsForm>(); }},
+        {"PasswordForm", [](const QString&) { return std::make_unique<TPasswordForm>(); }},
     };
     return windows;
 }
