@@ -185,6 +185,38 @@ std::optional<QString> FindValue(const QByteArray& text, const QString& section,
     return QString::fromUtf8(text.constData() + value.begin, value.size());
 }
 
+QByteArray Utf8Text(const QByteArray& fileBytes) {
+    if (!fileBytes.startsWith("\xFF\xFE"))
+        return fileBytes;
+    // An odd last byte cannot be a character and is dropped.
+    const qsizetype units = (fileBytes.size() - 2) / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(fileBytes.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i)
+        text[i] = QChar(static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    return text.toUtf8();
+}
+
+QStringList KeyNames(const QByteArray& text, const QString& section) {
+    const std::vector<Line> lines = ParseLines(text);
+    const auto range = FindSection(text, lines, section.trimmed());
+    QStringList names;
+    if (!range)
+        return names;
+    for (std::size_t i = range->header + 1; i < range->end; ++i)
+        if (lines[i].kind == LineKind::Entry)
+            names << QString::fromUtf8(text.constData() + lines[i].name.begin, lines[i].name.size());
+    return names;
+}
+
+QStringList SectionNames(const QByteArray& text) {
+    QStringList names;
+    for (const Line& line : ParseLines(text))
+        if (line.kind == LineKind::Section)
+            names << QString::fromUtf8(text.constData() + line.name.begin, line.name.size());
+    return names;
+}
+
 QString Truncated(const QString& value) {
     if (value.size() <= MaxValueLength)
         return value;
@@ -292,15 +324,23 @@ QByteArray WithValue(const QByteArray& text, const QString& section, const QStri
 IniFile::IniFile(QString fileName)
     : fileName_(std::move(fileName)) {}
 
-QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+QByteArray IniFile::ReadText() const {
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
-        return defaultValue;
-    const QByteArray text = file.readAll();
+        return {};
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return defaultValue;
-    const auto value = ini::FindValue(text, section, key);
+        return {};
+    return ini::Utf8Text(bytes);
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    const auto value = ini::FindValue(ReadText(), section, key);
     return value ? ini::Truncated(*value) : defaultValue;
+}
+
+QStringList IniFile::ReadSectionKeys(const QString& section) const {
+    return ini::KeyNames(ReadText(), section);
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
@@ -325,6 +365,8 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         old = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw IniError(FileMessage(fileName_, file.errorString()).toStdString());
+        // A UTF-16 file is rewritten as UTF-8, the one encoding the lines are edited in.
+        old = ini::Utf8Text(old);
     }
     const QByteArray text = ini::WithValue(old, section, key, value);
     if (exists && text == old)

@@ -4,6 +4,7 @@
 // caller's default. Every write reaches disk through a temporary file and a rename.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,10 @@ public:
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     // Read as an integer, nonzero meaning true.
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    // The key names of the section, in file order; empty when the file or the section is missing.
+    QStringList ReadSectionKeys(const QString& section) const;
+    // The whole text as UTF-8 (see ini::Utf8Text); empty when the file cannot be read.
+    QByteArray ReadText() const;
 
     // Create the file, section or key when missing and replace that one value only; every other line
     // stays as it was. Throws IniError when the file cannot be written.
@@ -39,8 +44,9 @@ private:
     QString fileName_;
 };
 
-// The text rules of the settings file, on the file's bytes (UTF-8, an optional byte-order mark), so that
-// they can be checked without touching the disk.
+// The text rules of the settings file, on the file's bytes (UTF-8, an optional byte-order mark; a file
+// that starts with the UTF-16 LE byte-order mark is read as UTF-16 LE), so that they can be checked
+// without touching the disk.
 //
 // A line whose first non-blank character is '[' opens a section named by the text up to ']'; a line whose
 // first non-blank character is ';' or '#' is a comment; any other line with '=' is key=value; the rest are
@@ -53,6 +59,15 @@ inline constexpr qsizetype MaxValueLength = 2047;
 
 // The value of key in the first section named section; nullopt when the section or the key is missing.
 std::optional<QString> FindValue(const QByteArray& text, const QString& section, const QString& key);
+
+// The file's bytes as UTF-8: UTF-16 LE text that starts with its byte-order mark is converted (without
+// the mark); anything else is taken as UTF-8 and returned as it is.
+QByteArray Utf8Text(const QByteArray& fileBytes);
+
+// The key names of the first section named section, in file order (a repeated key is listed each time).
+QStringList KeyNames(const QByteArray& text, const QString& section);
+// Every section name in file order.
+QStringList SectionNames(const QByteArray& text);
 
 // The first MaxValueLength characters of value, never splitting a surrogate pair.
 QString Truncated(const QString& value);

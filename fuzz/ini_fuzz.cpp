@@ -73,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                       "a value cut to the limit");
             }
 
+    // Read as a language file (UTF-16 LE decoded): every key listed for a section reads a value.
+    const QByteArray decoded = ini::Utf8Text(text);
+    for (const QString& section : ini::SectionNames(decoded).mid(0, 5))
+        for (const QString& key : ini::KeyNames(decoded, section))
+            if (key == key.trimmed()) // the reader trims more blanks from a wanted name than from a line
+                Check(ini::FindValue(decoded, section, key).has_value(), "a listed key reads");
+
     FuzzedDataProvider choice(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
     const QString section = PickName(choice, sections);
     const QString key = PickName(choice, keys);

@@ -15,6 +15,7 @@ packages=(
   libjpeg62-turbo-dev
   python3-gammu # tests: an independent decoder of the SMS PDUs
   time
+  fonts-dejavu-core
 )
 
 missing=()

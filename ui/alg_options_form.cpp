@@ -1,4 +1,5 @@
 #include "ui/alg_options_form.h"
+#include "ui/form_translation.h"
 
 #include "detector/alg_thread.h"
 #include "ui/spin_edit.h"
@@ -254,10 +255,10 @@ AlgOptions TAlgOptionsForm::Options() const {
 }
 
 bool TAlgOptionsForm::Edit(QWidget* parent, const AlgThread& alg, AlgOptions& options,
-                           const EditorFrameRequest& request) {
+                           const EditorFrameRequest& request, const QString& language) {
     // Owned here and freed on return; the pointer notices a parent that took it along meanwhile.
     QPointer<TAlgOptionsForm> form = new TAlgOptionsForm(parent);
-    // --- The language file's section "AlgOptionsForm" translates the captions here. ---
+    TranslateForm(form, language);
     form->SetOptions(options);
     const QImage frame = WaitForEditorFrame(alg, request);
     if (!form)

@@ -95,8 +95,9 @@ public:
 
     // The whole round trip of the detector's options dialog: creates the form, fills it, waits for the
     // requested frame, shows the dialog modally and on Apply (true) puts the edited values into options.
+    // The captions come from the language file `language` (English when empty).
     static bool Edit(QWidget* parent, const AlgThread& alg, AlgOptions& options,
-                     const EditorFrameRequest& request);
+                     const EditorFrameRequest& request, const QString& language = QString());
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,10 +4,12 @@
 #include "capture/graph_config.h"
 #include "capture/video_capture.h"
 #include "core/ini_file.h"
+#include "core/lang_file.h"
 #include "core/program_folder.h"
 #include "detector/alg_thread.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
+#include "ui/form_translation.h"
 #include "ui/log_form.h"
 #include "ui/rled.h"
 #include "ui/status_icons.h"
@@ -334,13 +336,16 @@ void TQuelmForm::LoadSettings() {
     FSettings = loaded.Settings;
     Alerter1->SetAlertLength(loaded.MinVidLength);
     // The visual theme ("Skin") is read with the rest and has no use here: the desktop's style applies.
-    // Language files and the SMS sender are applied by their own parts once they exist.
-
     // The SMS sender's serial device and alphabet.
     if (FSettings.SendSMS) {
         AlertPhone->SetPort(PhonePortDevice(FSettings));
         AlertPhone->SetSMSLang(FSettings.PhoneLang != 0 ? TSMSLang::slEN : TSMSLang::slRU);
     }
+
+    // The window's captions first, then the message texts; the log window is created after this, so its
+    // start entry is already in the chosen language.
+    ApplyLanguage();
+    LoadLangStrings(FSettings.LangFile);
 }
 
 void TQuelmForm::FirstRunNote() {
@@ -662,6 +667,20 @@ void TQuelmForm::SaveLog() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quelm: %s\n", e.what());
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Language
+
+void TQuelmForm::ApplyLanguage() {
+    TranslateForm(this, FSettings.LangFile);
+}
+
+void TQuelmForm::LOButtonClick() {
+    if (!FLogForm)
+        return;
+    TranslateForm(FLogForm, FSettings.LangFile);
+    FLogForm->setVisible(!FLogForm->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -164,6 +164,12 @@ public:
     bool EditDetectorOptions(int N);
     static constexpr int EditorFrameWaitMs = 5000;
 
+    // The language of "LangFile" applied to the window's captions and hints: at start-up and after the
+    // program options are applied. Message texts change only at the next start.
+    void ApplyLanguage();
+    // "Log List": the log window in the current language, shown when hidden and hidden when shown.
+    void LOButtonClick();
+
     // Opens a document with the desktop's application for it; tests replace it. Returns the previous one.
     using DocumentOpener = std::function<void(const QString& fileName)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);

@@ -33,7 +33,7 @@ bool TQuelmForm::EditDetectorOptions(int N) {
     request.modeSize = QSize(mode.Width, mode.Height);
     request.timeoutMs = EditorFrameWaitMs;
     const bool applied = alg->OptionsDialog([this, alg, &request](AlgOptions& options) {
-        return TAlgOptionsForm::Edit(this, *alg, options, request);
+        return TAlgOptionsForm::Edit(this, *alg, options, request, FSettings.LangFile);
     });
     if (!applied)
         return false;
