@@ -37,7 +37,7 @@ bool LooksLikeJpeg(const QByteArray& data) {
            static_cast<unsigned char>(data[1]) == 0xD8;
 }
 
-// Decodes at the smallest DCT scale (n/8) that still covers bounds, into out (RGB888). Returns false
+// Decodes at the smallest DCT scale (n/8) that still covers bounds, into out. Returns false
 // with message set on a damaged file.
 bool DecodeJpeg(const QByteArray& data, QSize bounds, QImage& out, char* message) {
     jpeg_decompress_struct cinfo;
@@ -55,7 +55,13 @@ bool DecodeJpeg(const QByteArray& data, QSize bounds, QImage& out, char* message
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    // Straight into the layout of QImage::Format_RGB32 (0xffRRGGBB in native byte order), so the view
+    // draws the thumbnail without converting it on every paint.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    cinfo.out_color_space = JCS_EXT_BGRX;
+#else
+    cinfo.out_color_space = JCS_EXT_XRGB;
+#endif
     cinfo.scale_denom = 8;
     cinfo.scale_num = 8;
     // The smallest n/8 whose output is still at least the bounds in one direction that limits it.
@@ -71,7 +77,7 @@ bool DecodeJpeg(const QByteArray& data, QSize bounds, QImage& out, char* message
     cinfo.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&cinfo);
     out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                 QImage::Format_RGB888);
+                 QImage::Format_RGB32);
     if (out.isNull()) {
         std::snprintf(message, JMSG_LENGTH_MAX, "out of memory");
         jpeg_destroy_decompress(&cinfo);
@@ -87,9 +93,11 @@ bool DecodeJpeg(const QByteArray& data, QSize bounds, QImage& out, char* message
 }
 
 QImage FitInto(const QImage& image, QSize bounds) {
-    if (image.width() <= bounds.width() && image.height() <= bounds.height())
-        return image;
-    return image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage fit = image.width() <= bounds.width() && image.height() <= bounds.height()
+                     ? image
+                     : image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return fit.hasAlphaChannel() ? fit.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                 : fit.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace

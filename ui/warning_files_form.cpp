@@ -346,9 +346,10 @@ void TWarningFilesForm::LayOut() {
     const int right = std::max(0, w - kThumbViewWidth);
     VideoPanel->setGeometry(kThumbViewWidth, 0, right, std::max(0, h - kControlBarHeight));
     ControlPanel->setGeometry(kThumbViewWidth, std::max(0, h - kControlBarHeight), right, kControlBarHeight);
-    const int lengthWidth = LengthLabel->sizeHint().width();
+    // A translated caption longer than "Length: " moves the length to its right.
+    const int lengthWidth = std::max(46, LengthLabel->sizeHint().width());
     LengthLabel->setGeometry(336, 12, lengthWidth, 17);
-    const int labelX = std::max(384, 336 + lengthWidth + 2);
+    const int labelX = std::max(384, 336 + lengthWidth + 4);
     Label1->setGeometry(labelX, 12, std::max(80, Label1->sizeHint().width()), 17);
     // A narrow window shortens the slider rather than cutting it off.
     ProgressTrackBar->setGeometry(8, 34, std::max(100, std::min(622, right - 16)), 31);
@@ -384,6 +385,7 @@ void TWarningFilesForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TWarningFilesForm::FormShow() {
+    LayOut(); // the captions may have been translated since
     Label1->clear();
     SetSliderPosition(0);
     JvThumbView1->viewport()->update();

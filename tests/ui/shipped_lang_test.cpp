@@ -8,6 +8,7 @@
 #include "ui/form_translation.h"
 #include "ui/log_form.h"
 #include "ui/quelm_form.h"
+#include "ui/warning_files_form.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -48,6 +49,9 @@ const std::vector<TranslatedWindow>& TranslatedWindows() {
              return std::make_unique<TLogForm>(folder + "/log.log", [](const QString&) {});
          }},
         {"AlgOptionsForm", [](const QString&) { return std::make_unique<TAlgOptionsForm>(); }},
+        {"WarningFilesForm",
+         [](const QString&) { return std::make_unique<TWarningFilesForm>(); },
+         {"Label1"}},
     };
     return windows;
 }

@@ -288,6 +288,18 @@ TEST_F(Browser, AlertsListRescansAndToggles) {
     EXPECT_TRUE(form->JvThumbView1->FileAt(0).endsWith("b.jpg"));
     station.form->ALButtonClick();
     EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->PlayBtn->text(), "Play");
+
+    // The language chosen reaches the browser each time the menu item toggles it.
+    ASSERT_TRUE(QDir(station.dir.path()).mkpath("Lang"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QUELM_SOURCE_DIR "/Lang/Deutsch.lng"), station.File("Lang/Deutsch.lng")));
+    station.form->Settings().LangFile = "Deutsch";
+    station.form->ALButtonClick();
+    EXPECT_EQ(form->windowTitle(), "Alarmliste");
+    EXPECT_EQ(form->PlayBtn->text(), "Abspielen");
+    EXPECT_EQ(form->LengthLabel->text(), "Länge:");
+    EXPECT_GE(form->Label1->x(), form->LengthLabel->geometry().right());
     station.form->SetWarningFilesForm(nullptr);
 }
 
