@@ -1,3 +1,4 @@
+#include "capture/capture_fixture.h"
 #include "core/lang_strings.h"
 #include "mainwin_station.h"
 #include "platform/media_player.h"
@@ -144,6 +145,40 @@ TEST_F(Browser, PlayPauseResumeStopAndPlayAgainFromTheStart) {
     form->PlayBtnClick();
     EXPECT_EQ(PlayerMode(), Mode::Playing);
     EXPECT_LT(form->MediaPlayer1->Position(), 500); // from the beginning again
+}
+
+TEST_F(Browser, PlaysAClipRecordedByTheCaptureComponent) {
+    test::VirtualDevices devices("Test Camera=videotestsrc is-live=true pattern=smpte",
+                                 QString("Test Microphone=%1").arg(test::LiveMicrophone));
+    test::RecordedMessages boxes;
+    const QString clip = dir.file("Warning_cam1_2026.12.01_101010.avi");
+    {
+        TVideoCapture vc;
+        test::Configure(vc, true);
+        vc.SetUseTempFile(true);
+        vc.SetTempCaptureFileName(dir.file("temp1.avi"));
+        vc.SetCaptureFileName(clip);
+        ASSERT_TRUE(vc.Init());
+        vc.ChooseDevices("Test Camera", "Test Microphone", true);
+        vc.ChooseCompressors("JPEG image encoder", "", false);
+        ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
+        ASSERT_TRUE(vc.StartCapture(false));
+        test::Pump(2500);
+        ASSERT_TRUE(vc.StopCapture());
+    }
+    ASSERT_TRUE(test::WriteSnapshot(dir.file("Warning_cam1_2026.12.01_101010.jpg")));
+    Load();
+    form->show();
+    form->PlayBtnClick();
+    ASSERT_FALSE(form->Label1->text().isEmpty()) << form->VideoPanel->Caption().toStdString();
+    EXPECT_GE(form->MediaPlayer1->Length(), 1500);
+    ASSERT_TRUE(SliderPasses(500));
+    const QImage decoded = test::DecodedFrame(clip);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_LT(test::PictureDistance(form->VideoPanel->grab().toImage(), decoded), 20.0);
+    // Played to its end: the timer finds it.
+    ASSERT_TRUE(WaitFor([&] { return !form->PlayTimer->isActive(); }, 20000));
+    EXPECT_EQ(Slider(), form->ProgressTrackBar->maximum());
 }
 
 TEST_F(Browser, SliderSeeksOnlyWhenTheUserMovesItAndTheEndIsFound) {
