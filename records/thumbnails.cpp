@@ -6,6 +6,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -178,6 +181,9 @@ bool ThumbnailCache::Idle() const {
 }
 
 void ThumbnailCache::Run() {
+    // Thumbnails give way to the user interface and the detectors when the processor is busy; a
+    // refusal changes nothing else.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     std::unique_lock lock(FLock);
     for (;;) {
         FWake.wait(lock, [this] { return FQuit || !FQueue.empty(); });

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,6 +102,29 @@ TEST_F(Browser, LayoutAndFirstRecordSelectedOnLoad) {
     form->show();
     ASSERT_TRUE(WaitFor([&] { return form->JvThumbView1->Cache()->Count() == 2; }, 20000));
     EXPECT_EQ(form->JvThumbView1->Cache()->Find(form->JvThumbView1->FileAt(1))->size(), QSize(160, 120));
+
+    // The keys move through the records as clicks do; Enter plays as a double-click does.
+    TThumbView* view = form->JvThumbView1;
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->Selected(), 1);
+    EXPECT_EQ(form->VideoPanel->Caption(), "File does not exists.");
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(view->Selected(), 0);
+    EXPECT_EQ(form->Label1->text(), "00:00:04");
+    EXPECT_EQ(PlayerMode(), Mode::Open);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(PlayerMode(), Mode::Playing);
+    // A click on the other thumbnail selects it and stops the clip; a double-click on a record plays it.
+    const QPoint second = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(view->Selected(), 1);
+    EXPECT_EQ(PlayerMode(), Mode::NotReady);
+    const QPoint first = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(view->Selected(), 0);
+    EXPECT_EQ(PlayerMode(), Mode::Playing);
 }
 
 TEST_F(Browser, PlayPauseResumeStopAndPlayAgainFromTheStart) {
