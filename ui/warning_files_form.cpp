@@ -430,7 +430,10 @@ void TWarningFilesForm::WarnFileDblClick() {
     if (Label1->text().isEmpty())
         return;
     FormResize();
+    // A shorter range pulls the position in; that is the program's move, not the user's.
+    FProgramMovesSlider = true;
     ProgressTrackBar->setMaximum(static_cast<int>(std::min<std::int64_t>(MediaPlayer1->Length(), INT32_MAX)));
+    FProgramMovesSlider = false;
     ProgressTrackBar->setEnabled(true);
     MediaPlayer1->Play();
     PlayTimerTag = 0;

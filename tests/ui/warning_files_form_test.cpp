@@ -248,6 +248,20 @@ TEST_F(Browser, ASecondRecordWhileTheFirstPlaysIsOnlyLoaded) {
     EXPECT_TRUE(form->MediaPlayer1->FileName().endsWith("b.avi"));
 }
 
+TEST_F(Browser, AShorterClipAfterAPausedLongerOneStartsAtItsBeginning) {
+    Record("a", ClipStore::Get().four);
+    Record("b", ClipStore::Get().three);
+    Load();
+    form->PlayBtnClick();
+    ASSERT_TRUE(SliderPasses(3200));
+    form->PauseBtnClick();
+    Select(1); // a paused clip is replaced without a stop; the slider keeps its place
+    form->PlayBtnClick();
+    EXPECT_EQ(form->ProgressTrackBar->maximum(), static_cast<int>(form->MediaPlayer1->Length()));
+    test::Spin(150);
+    EXPECT_LT(form->MediaPlayer1->Position(), 1500); // not moved to where the shorter range cut the slider
+}
+
 TEST_F(Browser, DeletingThePausedRecordClosesThePlayerFirst) {
     const QString a = Record("a", ClipStore::Get().four);
     const QString b = Record("b", ClipStore::Get().three);
