@@ -173,7 +173,15 @@ int main(int argc, char** argv) {
     std::printf(
         "resident memory: empty browser %.1f MB, at the end %.1f MB, above empty %.1f MB   (goal < 100 MB)\n",
         emptyMb, endMb, endMb - emptyMb);
-    const bool ok = firstScreenMs < 500 && longestStallMs <= 50 && endMb - emptyMb < 100;
-    std::printf("%s\n", ok ? "all goals met" : "GOAL MISSED");
+    const bool first = firstScreenMs < 500;
+    const bool stall = longestStallMs <= 50;
+    const bool memory = endMb - emptyMb < 100;
+    std::printf("first screen: %s; stall: %s; memory: %s\n", first ? "met" : "MISSED",
+                stall ? "met" : "MISSED", memory ? "met" : "MISSED");
+    if (!stall && longestCpuMs <= 50)
+        std::printf(
+            "(the longest stall is time the GUI thread waited for a processor core, not its own work: "
+            "the machine is busier than it has cores)\n");
+    const bool ok = first && stall && memory;
     return ok ? 0 : 2;
 }
