@@ -57,6 +57,14 @@ int main(int argc, char** argv) {
     qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras(640, 480));
     QTemporaryDir home;
     qputenv("QUELM_HOME", home.path().toUtf8());
+    // The contacts are polled as in a real station, on a stand-in port with every contact open.
+    const QString port = QDir(home.path()).filePath(QStringLiteral("parport"));
+    {
+        QFile f(port);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray("\x00\x7F\x0C", 3));
+    }
+    qputenv("QUELM_VIRTUAL_PARPORT", port.toUtf8());
     QApplication app(argc, argv);
     const int alerts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
 

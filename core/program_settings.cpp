@@ -59,6 +59,11 @@ LoadedSettings LoadSettings(const IniFile& ini) {
     p.EmailFrom = str("EmailFrom", d.EmailFrom);
     p.EmailUserName = str("EmailUserName", d.EmailUserName);
     p.EmailPass = str("EmailPass", d.EmailPass);
+    {
+        const int security = ini.ReadInteger(s, QStringLiteral("EmailSecurity"), d.EmailSecurity);
+        p.EmailSecurity =
+            security >= 0 && security <= 2 ? static_cast<std::uint8_t>(security) : d.EmailSecurity;
+    }
     p.LangFile = str("LangFile", d.LangFile);
     p.UsePass = flag("UsePass", d.UsePass);
     p.Pass = str("Pass", d.Pass);

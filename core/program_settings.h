@@ -30,6 +30,8 @@ struct ProgramSettings {
     QString EmailFrom;
     QString EmailUserName;
     QString EmailPass;
+    // The mail connection's protection: 0 none, 1 STARTTLS, 2 TLS from the start. Other values read as 0.
+    std::uint8_t EmailSecurity = 0;
     QString LangFile;
     bool UsePass = false;
     QString Pass;

@@ -46,6 +46,10 @@ elif ! grep -q '^savefolder=' "$ini"; then
   sed -i "s|^\[quelm\]\r\?\$|[quelm]\r\nsavefolder=$demo/records/\r|" "$ini"
 fi
 mkdir -p "$demo/records"
+# The parallel port is a file of the demonstration with every contact open; writing 0x77 as its second
+# byte closes input 1 and raises camera 1's alert.
+[ -f "$demo/parport" ] || printf '\x00\x7f\x0c' >"$demo/parport"
+export QUELM_VIRTUAL_PARPORT="${QUELM_VIRTUAL_PARPORT:-$demo/parport}"
 
 export QUELM_HOME="$demo"
 export QUELM_VIRTUAL_CAMERAS="cam1=videotestsrc is-live=true pattern=ball;cam2=videotestsrc is-live=true pattern=ball motion=sweep foreground-color=0xffffcc00 background-color=0xff102040"

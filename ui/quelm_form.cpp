@@ -9,6 +9,7 @@
 #include "detector/alg_thread.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
+#include "records/log_link.h"
 #include "ui/form_translation.h"
 #include "ui/log_form.h"
 #include "ui/rled.h"
@@ -86,12 +87,20 @@ TQuelmForm::TQuelmForm(QWidget* parent)
             QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
             Qt::QueuedConnection);
     };
+    // A mail thread's entry is handed to the GUI thread; once the window is gone, it is dropped.
+    FMailLog = std::make_shared<LogLink>([this](const QString& text, std::uint8_t kind) {
+        QMetaObject::invokeMethod(
+            this, [this, text, kind] { AddLog(text, kind); }, Qt::QueuedConnection);
+    });
     BuildComponents();
     FormCreate();
 }
 
 TQuelmForm::~TQuelmForm() {
+    FMailLog->Cut();        // mail threads still running no longer reach this window
     HarvestSnapshots(true); // no worker outlives the window it reports to
+    if (FRecovery.valid())
+        FRecovery.wait();
     // Detectors stop before the components they report to go away.
     for (auto& alg : FAlgs)
         if (alg)
@@ -155,6 +164,7 @@ void TQuelmForm::BuildComponents() {
     LPTScanTimer = new QTimer(this);
     LPTScanTimer->setObjectName(QStringLiteral("LPTScanTimer"));
     LPTScanTimer->setInterval(800);
+    LPTScanTimer->setTimerType(Qt::PreciseTimer); // a closing contact is seen within 800 ms
     connect(LPTScanTimer, &QTimer::timeout, this, [this] { LPTScanTimerTimer(); });
 
     InfoPopupMenu = new QMenu(this);
@@ -377,6 +387,7 @@ void TQuelmForm::showEvent(QShowEvent* event) {
 }
 
 void TQuelmForm::FormShow() {
+    RecoverRecords();
     const bool ok = VideoCapture1->Init() && VideoCapture2->Init();
     if (ok) {
         const IniFile ini(SettingsFileName());
@@ -457,8 +468,8 @@ void TQuelmForm::StartStopAlg(int N) {
         alg->Resume();
         AlgButtonOf(N)->setChecked(true);
         SetStatusIcon(2);
-        if (FSettings.UseExtDets)
-            LPTScanTimer->start();
+        if (FSettings.UseExtDets && !LPTScanTimer->isActive())
+            LPTScanTimer->start(); // a running poll keeps its pace
         AddLog(LangKey::WatchOn, 1);
     } else {
         ShowNotebookPage(N, kVideoPage);
@@ -564,6 +575,7 @@ void TQuelmForm::FormCloseQuery() {
     ShutdownCamera(1, [this] {
         ShutdownCamera(2, [this] {
             HarvestSnapshots(true);
+            HarvestRecovery(true);
             AddLog(LangKey::LogOff, 0);
             SaveLog();
             FCloseState = CloseState::Done;
@@ -665,7 +677,9 @@ void TQuelmForm::SaveLog() {
     try {
         FLogForm->SaveGrid(LogFileName());
     } catch (const std::exception& e) {
+        // The old file stays as it was; the entry goes with the next write that succeeds.
         std::fprintf(stderr, "quelm: %s\n", e.what());
+        FLogForm->AddToLog(QString::fromLocal8Bit(e.what()), 2);
     }
 }
 
@@ -684,10 +698,8 @@ void TQuelmForm::LOButtonClick() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Hooks filled in by the external detectors and the menu
+// Hooks filled in by the menu
 
-void TQuelmForm::LPTScanTimerTimer() {}
-void TQuelmForm::ReadLptPorts() {}
 void TQuelmForm::MenuButtonClick() {}
 void TQuelmForm::QuelmTrayIconDblClick() {}
 void TQuelmForm::MinimizeClick() {}

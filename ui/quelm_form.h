@@ -6,6 +6,7 @@
 #include "alert/snapshot.h"
 #include "core/lang_strings.h"
 #include "core/program_settings.h"
+#include "platform/parallel_port.h"
 #include "ui/message_box.h"
 
 #include <QDateTime>
@@ -27,6 +28,7 @@ class QToolButton;
 namespace quelm {
 
 class AlgThread;
+class LogLink;
 class SoundPlayer;
 class TAlerter;
 class TGraphConfig;
@@ -111,6 +113,21 @@ public:
 
     // Waits until every snapshot handed to the background has reached the disk; failures are logged.
     void WaitForSnapshots() { HarvestSnapshots(true); }
+    // Whether the snapshot of the most recent alert start is complete under LastSnapshotPath (false when
+    // it failed or there was no picture); waits for its pending commit first. A mail attaches the
+    // snapshot only when this is true and goes without attachment otherwise.
+    // Waits until the clips an interrupted run left are repaired and kept (started at the first show);
+    // their log entries are written.
+    void WaitForRecovery() { HarvestRecovery(true); }
+    bool LastSnapshotWritten() {
+        HarvestSnapshots(true);
+        return FLastSnapshotWritten;
+    }
+
+    // The alert e-mail: time limits, in milliseconds, of the mail threads started from now on (the TCP
+    // connection; each reply). Tests shorten them.
+    int MailConnectTimeoutMs = 30000;
+    int MailReplyTimeoutMs = 60000;
 
     const quelm::ProgramSettings& Settings() const { return FSettings; }
     quelm::ProgramSettings& Settings() { return FSettings; }
@@ -149,7 +166,7 @@ public:
     void Alerter2StartAlert(TAlerter* Sender);
     void Alerter1StopAlert(TAlerter* Sender);
     void Alerter2StopAlert(TAlerter* Sender);
-    // The external detectors' poller and port reading; filled in with the parallel-port support.
+    // The external detectors: the port read at start-up and the poll on each tick of LPTScanTimer.
     void LPTScanTimerTimer();
     void ReadLptPorts();
     // The menu and tray commands; filled in with the menu.
@@ -230,9 +247,19 @@ private:
     bool StartClip(int N, const QString& path);
     void PlayAlertSound();
     void SendAlertNotices(int N);
+    void SendAlertMail(int N);
     void SendAlertSms(int N);
     void CheckClip(const QString& path);
+    static QString DefaultClipName(int N);
+    void ResetClipNames(int N); // the names a camera records under between alerts
+    // Start-up: removes the temporaries an interrupted run left and repairs its clips on a worker.
+    void RecoverRecords();
+    void HarvestRecovery(bool wait);
     void HarvestSnapshots(bool wait);
+    // Reads the port's three registers; the status becomes the baseline when the port could be read.
+    void TakeLptRegisters();
+    // Logs a parallel-port failure once and its end once.
+    void ReportLptPort();
 
     void AddLog(const QString& text, std::uint8_t kind);
     void AddLog(LangKey key, std::uint8_t kind) { AddLog(Lang(key), kind); }
@@ -245,8 +272,25 @@ private:
     SoundPlayer* FAlertSound = nullptr;
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;
+    // Whether the last alert's snapshot reached the disk; ready and false when none is on its way.
+    std::shared_future<bool> FSnapshotWritten;
+    // The mail threads' way into the log, cut when the window goes; the threads may outlive it.
+    std::shared_ptr<LogLink> FMailLog;
+    bool FLastSnapshotWritten = false; // see LastSnapshotWritten
+    // When this run began: files older than that are the leftovers of an earlier run.
+    QDateTime FStartedAt = QDateTime::currentDateTime();
+    struct RecoveryNote {
+        QString text;
+        std::uint8_t kind;
+    };
+    std::future<std::vector<RecoveryNote>> FRecovery; // the repair of interrupted clips
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
+    // The first parallel port, opened by ReadLptPorts; whether its registers have been read from it (not
+    // the constant bytes of a port that cannot be read); whether its present failure has been logged.
+    std::unique_ptr<ParallelPort> FLptPort;
+    bool FLptRegistersRead = false;
+    bool FLptProblemLogged = false;
     int FStatusIcon = 0;
     bool FShowDone = false;
     CloseState FCloseState = CloseState::NotStarted;

@@ -147,6 +147,19 @@ TEST(SettingsLoad, ModemDevicePathWinsOverTheComPortNumber) {
     }
 }
 
+TEST(SettingsLoad, EmailSecurityReadsZeroOneOrTwoAndAnythingElseAsNone) {
+    TempDir dir;
+    EXPECT_EQ(LoadSettings(IniFile(dir.file("absent.ini"))).Settings.EmailSecurity, 0);
+    const struct {
+        QByteArray value;
+        int expected;
+    } cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"0x2", 2}, {"3", 0}, {"-1", 0}, {"258", 0}, {"tls", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Load(dir, "[quelm]\r\nEmailSecurity=" + c.value + "\r\n").Settings.EmailSecurity,
+                  c.expected)
+            << c.value.constData();
+}
+
 TEST(ProgramFolder, HomeVariableThenWritableExecutableFolderThenDataHome) {
     using quelm::ProgramFolderInputs;
     const struct {

@@ -67,12 +67,19 @@ inline QString CameraConfigText(const QString& device) {
 inline constexpr char kTwoCameras[] = "cam1=videotestsrc is-live=true pattern=ball;"
                                       "cam2=videotestsrc is-live=true pattern=snow";
 
+// The port's registers with every contact open: data, status (status lines high, Busy low), control.
+inline constexpr char kPortIdle[] = "\x00\x7F\x0C";
+
 class Station {
 public:
     explicit Station(const char* cameras = kTwoCameras)
         : oldHome_(qgetenv("QUELM_HOME"))
-        , oldCameras_(qgetenv("QUELM_VIRTUAL_CAMERAS")) {
+        , oldCameras_(qgetenv("QUELM_VIRTUAL_CAMERAS"))
+        , oldParport_(qgetenv("QUELM_VIRTUAL_PARPORT")) {
         qputenv("QUELM_HOME", dir.path().toUtf8());
+        // The parallel port is a file of the test with every contact open, whatever the machine has.
+        SetPortBytes(QByteArray(kPortIdle, 3));
+        qputenv("QUELM_VIRTUAL_PARPORT", PortFile().toUtf8());
         qputenv("QUELM_AUDIO_SINK", "fakesink sync=true");
         if (cameras)
             qputenv("QUELM_VIRTUAL_CAMERAS", cameras);
@@ -95,6 +102,7 @@ public:
         SetMessageBoxPresenter(oldPresenter_);
         Restore("QUELM_HOME", oldHome_);
         Restore("QUELM_VIRTUAL_CAMERAS", oldCameras_);
+        Restore("QUELM_VIRTUAL_PARPORT", oldParport_);
         qunsetenv("QUELM_AUDIO_SINK");
     }
 
@@ -107,6 +115,20 @@ public:
     void SetCameraConfig(int n, const QString& device) {
         Set(QStringLiteral("cam%1").arg(n), QStringLiteral("config"), CameraConfigText(device));
     }
+    // The parallel port's stand-in file: data, status and control registers.
+    QString PortFile() const { return File(QStringLiteral("parport")); }
+    void SetPortBytes(const QByteArray& bytes) {
+        QFile f(PortFile());
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    }
+    // Writes the status register in place, as a contact board would change it.
+    void SetPortStatus(std::uint8_t status) {
+        QFile f(PortFile());
+        if (f.open(QIODevice::ReadWrite) && f.seek(1))
+            f.write(QByteArray(1, static_cast<char>(status)));
+    }
+
     QString Get(const QString& section, const QString& key) const {
         return IniFile(File("quelm_parrin.ini")).ReadString(section, key, QString());
     }
@@ -144,6 +166,23 @@ public:
         return n;
     }
 
+    // Waits for the n-th entry with this text; its instant (ms after show), or -1 when it did not come.
+    qint64 WaitForEntry(const QString& text, int n, int timeoutMs) const {
+        qint64 at = -1;
+        WaitFor(
+            [&] {
+                int seen = 0;
+                for (const auto& l : log)
+                    if (l.text == text && ++seen == n) {
+                        at = l.atMs;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return at;
+    }
+
     // Whether the virtual cameras are listed, so that a camera's picture can be expected.
     static bool CamerasAvailable() {
         TVideoCapture probe;
@@ -168,6 +207,7 @@ private:
 
     QByteArray oldHome_;
     QByteArray oldCameras_;
+    QByteArray oldParport_;
     MessageBoxPresenter oldPresenter_;
     QElapsedTimer shown_;
 };
