@@ -3,6 +3,7 @@
 #include "platform/termination_signals.h"
 #include "ui/log_form.h"
 #include "ui/quelm_form.h"
+#include "ui/warning_files_form.h"
 #include "ui/warning_form.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ int RunQuelm(int argc, char** argv) {
                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     form->SetLogForm(logForm.get());
+    auto warningFilesForm = std::make_unique<TWarningFilesForm>();
+    form->SetWarningFilesForm(warningFilesForm.get());
     form->OnCloseSequenceDone = [] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
@@ -66,6 +69,7 @@ int RunQuelm(int argc, char** argv) {
     form.reset();
     warningForm.reset();
     logForm.reset();
+    warningFilesForm.reset();
     return code;
 }
 

@@ -43,6 +43,7 @@ class TRLed;
 class TStretchedImage;
 class TVideoCapture;
 class TWarningForm;
+class TWarningFilesForm;
 
 // A timer with the integer tag the restore timers use to tell the start-up restore from later ones.
 class TTaggedTimer : public QTimer {
@@ -102,6 +103,11 @@ public:
     // The alert window, created after the main window; shown and hidden by the alert reactions.
     void SetWarningForm(TWarningForm* warningForm) { FWarningForm = warningForm; }
     TWarningForm* WarningForm() const { return FWarningForm; }
+    // The records browser, created after the main window. ALButtonClick ("Alerts List") translates it,
+    // loads the records folder into it afresh and shows it if hidden, hides it if shown.
+    void SetWarningFilesForm(TWarningFilesForm* form) { FWarningFilesForm = form; }
+    TWarningFilesForm* WarningFilesForm() const { return FWarningFilesForm; }
+    void ALButtonClick();
     // The alarm sound's player, owned by the window.
     SoundPlayer* AlertSound() const { return FAlertSound; }
 
@@ -333,6 +339,7 @@ private:
     quelm::ProgramSettings FSettings;
     TLogForm* FLogForm = nullptr;
     TWarningForm* FWarningForm = nullptr;
+    TWarningFilesForm* FWarningFilesForm = nullptr;
     SoundPlayer* FAlertSound = nullptr;
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;

@@ -9,6 +9,7 @@
 #include "ui/log_form.h"
 #include "ui/password_form.h"
 #include "ui/quelm_form.h"
+#include "ui/warning_files_form.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -50,6 +51,9 @@ const std::vector<TranslatedWindow>& TranslatedWindows() {
          }},
         {"AlgOptionsForm", [](const QString&) { return std::make_unique<TAlgOptionsForm>(); }},
         {"PasswordForm", [](const QString&) { return std::make_unique<TPasswordForm>(); }},
+        {"WarningFilesForm",
+         [](const QString&) { return std::make_unique<TWarningFilesForm>(); },
+         {"Label1"}},
     };
     return windows;
 }
