@@ -87,6 +87,7 @@ TQuelmForm::TQuelmForm(QWidget* parent)
             Qt::QueuedConnection);
     };
     BuildComponents();
+    CreateCameraOptionsForm();
     FormCreate();
 }
 
@@ -538,8 +539,9 @@ void TQuelmForm::VideoCapture1DeviceLost(TVideoCapture*) {
     AddLog(LangKey::DeviceLost, 2);
 }
 
-void TQuelmForm::VideoCaptureChangeDevice(TVideoCapture*) {
-    // Refills the camera options dialog's lists for the sender's camera once that dialog exists.
+void TQuelmForm::VideoCaptureChangeDevice(TVideoCapture* Sender) {
+    if (Sender)
+        FillCameraOptions(Sender->Tag());
 }
 
 // ---------------------------------------------------------------------------------------------------

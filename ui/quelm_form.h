@@ -29,6 +29,7 @@ namespace quelm {
 class AlgThread;
 class SoundPlayer;
 class TAlerter;
+class TCameraOptionsForm;
 class TGraphConfig;
 class TLogForm;
 class TPhone;
@@ -185,6 +186,18 @@ public:
     TStretchedImage* CamImageOf(int N) const;
     QToolButton* AlgButtonOf(int N) const;
 
+    // --- camera set-up (the camera submenus' "Camera settings" and "Camera Options")
+    // The camera options dialog, created with the window and kept until it goes.
+    TCameraOptionsForm* CameraOptionsForm = nullptr;
+    // "Camera settings" of camera N: the camera's current state into its configuration, the capture
+    // settings dialog on it, and when applied the temporary file in the program folder and, with a video
+    // device chosen, the camera rebuilt from it. True when the user applied.
+    bool ConfigureCamera(int N);
+    // "Camera Options" of camera N: the camera options dialog in the current language, shown modally.
+    void COButtonClick(int N);
+    // Fills the camera options dialog from camera N's component.
+    void FillCameraOptions(int N);
+
     // The status icon last set (1, 2 or 3).
     int StatusIcon() const { return FStatusIcon; }
     bool WatchOn(int N) const;
@@ -203,6 +216,7 @@ private:
     enum class CloseState { NotStarted, Running, Done };
 
     void BuildComponents();
+    void CreateCameraOptionsForm();
     void BuildChannel(int N, QFrame* camPanel);
     void CreateDetector(int N);
     void LoadSettings();
