@@ -182,6 +182,27 @@ TEST(CameraOptions, ApplyRestartsThePreviewInTheChosenMode) {
     EXPECT_TRUE(f.VideoCapture1->Previewing());
 }
 
+TEST(CameraOptions, Screenshot) {
+    Station st;
+    REQUIRE_CAMERAS();
+    StartBoth(st);
+    TQuelmForm& f = *st.form;
+    QImage shot;
+    WhenModal<TCameraOptionsForm>([&](TCameraOptionsForm& d) {
+        if (d.lbDialogs->count() > 0)
+            d.lbDialogs->setCurrentRow(0);
+        shot = d.grab().toImage();
+        d.CancelBtn->click();
+    });
+    f.COButtonClick(1);
+    ASSERT_EQ(shot.size(), QSize(278, 217));
+    test::TempDir dir;
+    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR"); // a folder to keep the picture in
+    EXPECT_TRUE(shot.save(keep.isEmpty() ? dir.file("camera-options.png")
+                                         : QString::fromLocal8Bit(keep) + "/camera-options.png",
+                          "PNG"));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // "Camera settings"
 
