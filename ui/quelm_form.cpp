@@ -87,6 +87,7 @@ TQuelmForm::TQuelmForm(QWidget* parent)
             Qt::QueuedConnection);
     };
     BuildComponents();
+    FFirstStart = !QFile::exists(SettingsFileName());
     CreateCameraOptionsForm();
     FormCreate();
 }
@@ -383,6 +384,8 @@ void TQuelmForm::FormShow() {
         const IniFile ini(SettingsFileName());
         RestoreCameraConfig(1, ini);
         RestoreCameraConfig(2, ini);
+        if (FFirstStart)
+            FirstStartCameraConfigs();
         return;
     }
     ShowMessageBox(QStringLiteral("Warning"),

@@ -217,6 +217,8 @@ private:
 
     void BuildComponents();
     void CreateCameraOptionsForm();
+    // A start without a settings file: camera 1 on the first video device, camera 2 on the second.
+    void FirstStartCameraConfigs();
     void BuildChannel(int N, QFrame* camPanel);
     void CreateDetector(int N);
     void LoadSettings();
@@ -256,6 +258,7 @@ private:
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
     int FStatusIcon = 0;
     bool FShowDone = false;
+    bool FFirstStart = false; // no settings file existed when the window was created
     CloseState FCloseState = CloseState::NotStarted;
 };
 

@@ -20,6 +20,22 @@ void TQuelmForm::FillCameraOptions(int N) {
         CameraOptionsForm->FillFrom(*vc);
 }
 
+void TQuelmForm::FirstStartCameraConfigs() {
+    // Video only, in the device's current format, so that a new user sees a picture at once; Camera
+    // Setup changes it, and the close sequence saves it like any other configuration.
+    const QStringList devices = VideoCapture1->GetVCapDeviceNames(false);
+    for (int N = 1; N <= 2 && N <= devices.size(); ++N) {
+        TGraphConfig* config = ConfigOf(N);
+        config->RestoreGraph(QString()); // what an empty saved text gives: preview, grabber and recording
+        config->WantAudio = false;
+        config->WantAudioPreview = false;
+        config->WantDVAudio = false;
+        config->VCapSource = devices[N - 1];
+        config->TempCaptureFileName = TempCaptureFile(N);
+        RestoreTimerOf(N)->start();
+    }
+}
+
 bool TQuelmForm::ConfigureCamera(int N) {
     TGraphConfig* config = ConfigOf(N);
     TVideoCapture* vc = VideoCaptureOf(N);

@@ -279,3 +279,64 @@ TEST(CameraSettings, CancelKeepsTheCopyOfTheCurrentStateAndApplyClearsTheModes) 
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// First start
+
+TEST(FirstStart, WithoutASettingsFileTheCamerasTakeTheVideoDevicesInOrder) {
+    struct Case {
+        const char* cameras;
+        bool settingsFile;
+        const char* source1;
+        const char* source2;
+    };
+    const std::vector<Case> cases = {
+        {quelm::test::kTwoCameras, false, "cam1", "cam2"},
+        {"only=videotestsrc is-live=true", false, "only", ""},
+        {quelm::test::kTwoCameras, true, "", ""}, // a settings file without cameras stays as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameras);
+        Station st(c.cameras);
+        REQUIRE_CAMERAS();
+        if (c.settingsFile)
+            st.Set("quelm", "manual", "1");
+        const QByteArray before = c.settingsFile ? [&] {
+            QFile file(st.File("quelm_parrin.ini"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }()
+                                                 : QByteArray();
+        st.Start();
+        TQuelmForm& f = *st.form;
+        const bool two = QString(c.source2) != "";
+        const bool one = QString(c.source1) != "";
+        EXPECT_EQ(
+            WaitFor([&] { return f.VideoCapture1->Previewing() && (!two || f.VideoCapture2->Previewing()); },
+                    10000),
+            one);
+        EXPECT_EQ(f.config1->VCapSource, c.source1);
+        EXPECT_EQ(f.config2->VCapSource, c.source2);
+        if (one) {
+            EXPECT_FALSE(f.config1->WantAudio) << "video only";
+            EXPECT_TRUE(f.config1->WantPreview);
+            EXPECT_EQ(f.config1->VCapMode, TVCapMode{}) << "the device's current format";
+            EXPECT_EQ(f.config1->TempCaptureFileName, st.File("temp1.avi"));
+            EXPECT_EQ(f.VideoCapture1->VCapFriendlyName(), c.source1);
+        }
+        if (c.settingsFile) {
+            QFile file(st.File("quelm_parrin.ini"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before) << "nothing written at start";
+        }
+        // The close saves the configuration like any other.
+        f.close();
+        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 10000));
+        TGraphConfig saved;
+        saved.RestoreGraph(st.Get("cam1", "config"));
+        EXPECT_EQ(saved.VCapSource, c.source1);
+    }
+}
+
+} // namespace
