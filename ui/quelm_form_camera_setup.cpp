@@ -53,6 +53,7 @@ bool TQuelmForm::ConfigureCamera(int N) {
 void TQuelmForm::COButtonClick(int N) {
     if (!CameraOptionsForm || !VideoCaptureOf(N))
         return;
+    CameraOptionsForm->SetCaptions(); // English first, so that a language chosen since then replaces all
     TranslateForm(CameraOptionsForm, FSettings.LangFile);
     CameraOptionsForm->SetTag(N);
     CameraOptionsForm->exec();

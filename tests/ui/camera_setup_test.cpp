@@ -4,6 +4,7 @@
 #include "mainwin_station.h"
 
 #include "capture/video_capture.h"
+#include "core/lang_strings.h"
 #include "support/temp_dir.h"
 #include "ui/camera_options_form.h"
 #include "ui/graph_config_form.h"
@@ -11,8 +12,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <functional>
@@ -281,6 +285,42 @@ TEST(CameraSettings, CancelKeepsTheCopyOfTheCurrentStateAndApplyClearsTheModes) 
 } // namespace
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Language
+
+TEST(CameraSetupLanguage, BothDialogsTakeTheChosenLanguageAndEnglishComesBack) {
+    Station st;
+    REQUIRE_CAMERAS();
+    ASSERT_TRUE(QDir(st.dir.path()).mkpath("Lang"));
+    ASSERT_TRUE(QFile::copy(QUELM_SOURCE_DIR "/Lang/Russian.lng", st.File("Lang/Russian.lng")));
+    st.Set("quelm", "LangFile", "Russian");
+    const auto english = qScopeGuard([] { ResetLangStrings(); });
+    StartBoth(st);
+    TQuelmForm& f = *st.form;
+
+    WhenModal<TFGraphConfig>([](TFGraphConfig& d) {
+        EXPECT_EQ(d.windowTitle(), "Настройка камеры");
+        EXPECT_EQ(d.ApplyBtn->text(), "Применить");
+        EXPECT_EQ(d.GradBtn3->text(), Lang(LangKey::More));
+        d.CancelBtn->click();
+    });
+    f.ConfigureCamera(1);
+    WhenModal<TCameraOptionsForm>([](TCameraOptionsForm& d) {
+        EXPECT_EQ(d.windowTitle(), "Параметры камеры");
+        EXPECT_EQ(d.DialogsLabel->text(), "Окна настройки устройств");
+        d.CancelBtn->click();
+    });
+    f.COButtonClick(1);
+
+    f.Settings().LangFile = "Default (English)";
+    WhenModal<TCameraOptionsForm>([](TCameraOptionsForm& d) {
+        EXPECT_EQ(d.windowTitle(), "Camera Options");
+        EXPECT_EQ(d.DialogsLabel->text(), "Dialogs");
+        d.CancelBtn->click();
+    });
+    f.COButtonClick(2);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // First start
