@@ -95,6 +95,8 @@ TQuelmForm::TQuelmForm(QWidget* parent)
             this, [this, text, kind] { AddLog(text, kind); }, Qt::QueuedConnection);
     });
     BuildComponents();
+    FFirstStart = !QFile::exists(SettingsFileName());
+    CreateCameraOptionsForm();
     FormCreate();
 }
 
@@ -415,6 +417,8 @@ void TQuelmForm::FormShow() {
         const IniFile ini(SettingsFileName());
         RestoreCameraConfig(1, ini);
         RestoreCameraConfig(2, ini);
+        if (FFirstStart)
+            FirstStartCameraConfigs();
         return;
     }
     ShowMessageBox(QStringLiteral("Warning"),
@@ -589,8 +593,9 @@ void TQuelmForm::VideoCapture1DeviceLost(TVideoCapture* Sender) {
     CameraDown(N, Sender->LostReason(), true);
 }
 
-void TQuelmForm::VideoCaptureChangeDevice(TVideoCapture*) {
-    // Refills the camera options dialog's lists for the sender's camera once that dialog exists.
+void TQuelmForm::VideoCaptureChangeDevice(TVideoCapture* Sender) {
+    if (Sender)
+        FillCameraOptions(Sender->Tag());
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class AlgThread;
 class LogLink;
 class SoundPlayer;
 class TAlerter;
+class TCameraOptionsForm;
 class TGraphConfig;
 class TLogForm;
 class TPhone;
@@ -262,6 +263,18 @@ public:
     TStretchedImage* CamImageOf(int N) const;
     QToolButton* AlgButtonOf(int N) const;
 
+    // --- camera set-up (the camera submenus' "Camera settings" and "Camera Options")
+    // The camera options dialog, created with the window and kept until it goes.
+    TCameraOptionsForm* CameraOptionsForm = nullptr;
+    // "Camera settings" of camera N: the camera's current state into its configuration, the capture
+    // settings dialog on it, and when applied the temporary file in the program folder and, with a video
+    // device chosen, the camera rebuilt from it. True when the user applied.
+    bool ConfigureCamera(int N);
+    // "Camera Options" of camera N: the camera options dialog in the current language, shown modally.
+    void COButtonClick(int N);
+    // Fills the camera options dialog from camera N's component.
+    void FillCameraOptions(int N);
+
     // The status icon last set (1, 2 or 3).
     int StatusIcon() const { return FStatusIcon; }
     bool WatchOn(int N) const;
@@ -285,6 +298,9 @@ private:
     void RestoreFromTray();
     void UpgradePasswordHash(const QString& hash);
     QDeadlineTimer FPasswordAcceptFrom{0};
+    void CreateCameraOptionsForm();
+    // A start without a settings file: camera 1 on the first video device, camera 2 on the second.
+    void FirstStartCameraConfigs();
     void BuildChannel(int N, QFrame* camPanel);
     void CreateDetector(int N);
     void LoadSettings();
@@ -370,6 +386,7 @@ private:
     int FDeviceSubscription = 0;
     int FStatusIcon = 0;
     bool FShowDone = false;
+    bool FFirstStart = false; // no settings file existed when the window was created
     CloseState FCloseState = CloseState::NotStarted;
 };
 

@@ -253,6 +253,7 @@ TEST(MainWindowWatch, CameraOneOffWhileCameraTwoWatchesLogsNothing) {
 TEST(MainWindowWatch, WithoutASavedConfigurationTheButtonStillSwitchesTheDetectorOn) {
     Station st;
     REQUIRE_CAMERAS();
+    st.Set("quelm", "manual", "1"); // a settings file without cameras: no first-start configuration
     st.Start();
     TQuelmForm& f = *st.form;
     Spin(500);

@@ -5,7 +5,9 @@
 #include "core/lang_strings.h"
 #include "support/temp_dir.h"
 #include "ui/alg_options_form.h"
+#include "ui/camera_options_form.h"
 #include "ui/form_translation.h"
+#include "ui/graph_config_form.h"
 #include "ui/log_form.h"
 #include "ui/password_form.h"
 #include "ui/quelm_form.h"
@@ -54,6 +56,11 @@ const std::vector<TranslatedWindow>& TranslatedWindows() {
         {"WarningFilesForm",
          [](const QString&) { return std::make_unique<TWarningFilesForm>(); },
          {"Label1"}},
+        // "More >>" / "<< Less" are language strings.
+        {"FGraphConfig",
+         [](const QString&) { return std::make_unique<TFGraphConfig>(TCaptureDeviceNames{}); },
+         {"GradBtn3"}},
+        {"CameraOptionsForm", [](const QString&) { return std::make_unique<TCameraOptionsForm>(); }},
     };
     return windows;
 }
