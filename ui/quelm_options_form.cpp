@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSerialPortInfo>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -36,16 +37,14 @@ T* Make(QWidget* parent, const char* name) {
     return w;
 }
 
-QPushButton* BrowseButton(QWidget* parent, const char* name) {
-    auto* b = Make<QPushButton>(parent, name);
+QToolButton* BrowseButton(QWidget* parent, const char* name) {
+    auto* b = Make<QToolButton>(parent, name);
     b->setText(QStringLiteral("..."));
-    b->setAutoDefault(false);
-    b->setFixedWidth(32);
     return b;
 }
 
 // An edit and its browse button on one row.
-QHBoxLayout* WithButton(QLineEdit* edit, QPushButton* button) {
+QHBoxLayout* WithButton(QLineEdit* edit, QToolButton* button) {
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(edit, 1);
@@ -106,7 +105,7 @@ TQuelmOptionsForm::~TQuelmOptionsForm() = default;
 
 void TQuelmOptionsForm::BuildComponents() {
     auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(8, 8, 8, 8);
+    top->setContentsMargins(6, 6, 6, 6);
     top->setSpacing(6);
     OptionsPageControl = Make<QTabWidget>(this, "OptionsPageControl");
     top->addWidget(OptionsPageControl, 1);
@@ -115,9 +114,9 @@ void TQuelmOptionsForm::BuildComponents() {
     GeneralTabSheet = Make<QWidget>(OptionsPageControl, "GeneralTabSheet");
     OptionsPageControl->addTab(GeneralTabSheet, QString());
     auto* g = new QGridLayout(GeneralTabSheet);
-    g->setContentsMargins(8, 8, 8, 8);
+    g->setContentsMargins(6, 6, 6, 6);
     g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(4);
+    g->setVerticalSpacing(3);
     QWidget* p = GeneralTabSheet;
     LangFilesLabel = Make<QLabel>(p, "LangFilesLabel");
     cbLangFiles = Make<QComboBox>(p, "cbLangFiles");
@@ -137,8 +136,9 @@ void TQuelmOptionsForm::BuildComponents() {
     SaveFolder = Make<QLineEdit>(p, "SaveFolder");
     SaveFolder->setMaxLength(255);
     SaveFolderBtn = BrowseButton(p, "SaveFolderBtn");
-    g->addWidget(SaveFolderLabel, 3, 0, 1, 2);
-    g->addLayout(WithButton(SaveFolder, SaveFolderBtn), 4, 0, 1, 2);
+    auto* folderRow = WithButton(SaveFolder, SaveFolderBtn);
+    folderRow->insertWidget(0, SaveFolderLabel);
+    g->addLayout(folderRow, 3, 0, 1, 2);
     StartAlgLabel = Make<QLabel>(p, "StartAlgLabel");
     ManualRadioButton = Make<QRadioButton>(p, "ManualRadioButton");
     AutoRadioButton = Make<QRadioButton>(p, "AutoRadioButton");
@@ -150,12 +150,14 @@ void TQuelmOptionsForm::BuildComponents() {
     startRow->addWidget(ManualRadioButton);
     startRow->addWidget(AutoRadioButton);
     startRow->addStretch(1);
-    g->addLayout(startRow, 5, 0, 1, 2);
+    g->addLayout(startRow, 4, 0, 1, 2);
     cbShowRTVideo = Make<QCheckBox>(p, "cbShowRTVideo");
     RTVideoNoteLabel = Make<QLabel>(p, "RTVideoNoteLabel");
     RTVideoNoteLabel->setWordWrap(true);
-    g->addWidget(cbShowRTVideo, 6, 0, 1, 2);
-    g->addWidget(RTVideoNoteLabel, 7, 0, 1, 2);
+    auto* videoRow = new QHBoxLayout;
+    videoRow->addWidget(cbShowRTVideo);
+    videoRow->addWidget(RTVideoNoteLabel, 1);
+    g->addLayout(videoRow, 5, 0, 1, 2);
     MinVidLengthLabel = Make<QLabel>(p, "MinVidLengthLabel");
     MinVidLengthLabel->setWordWrap(true);
     EdMinVidLength = Make<QLineEdit>(p, "EdMinVidLength");
@@ -164,15 +166,15 @@ void TQuelmOptionsForm::BuildComponents() {
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(MinVidLengthLabel, 1);
     lengthRow->addWidget(EdMinVidLength);
-    g->addLayout(lengthRow, 8, 0, 1, 2);
+    g->addLayout(lengthRow, 6, 0, 1, 2);
     cbUseExtDetectors = Make<QCheckBox>(p, "cbUseExtDetectors");
-    g->addWidget(cbUseExtDetectors, 9, 0, 1, 2);
+    g->addWidget(cbUseExtDetectors, 7, 0, 1, 2);
 
     EmailGroupBox = Make<QGroupBox>(p, "EmailGroupBox");
     auto* e = new QGridLayout(EmailGroupBox);
-    e->setContentsMargins(8, 4, 8, 6);
+    e->setContentsMargins(8, 2, 8, 4);
     e->setHorizontalSpacing(6);
-    e->setVerticalSpacing(4);
+    e->setVerticalSpacing(3);
     QWidget* m = EmailGroupBox;
     EmailServerLabel = Make<QLabel>(m, "EmailServerLabel");
     edEmailServer = Make<QLineEdit>(m, "edEmailServer");
@@ -202,8 +204,8 @@ void TQuelmOptionsForm::BuildComponents() {
     e->addWidget(edEmailPass, 3, 1, 1, 3);
     e->addWidget(EmailSecurityLabel, 4, 0);
     e->addWidget(cbEmailSecurity, 4, 1, 1, 3);
-    g->addWidget(EmailGroupBox, 10, 0, 1, 2);
-    g->setRowStretch(11, 1);
+    g->addWidget(EmailGroupBox, 8, 0, 1, 2);
+    g->setRowStretch(9, 1);
 
     // --- On Warning Reaction
     WarningReactionTabSheet = Make<QWidget>(OptionsPageControl, "WarningReactionTabSheet");
@@ -257,9 +259,9 @@ void TQuelmOptionsForm::BuildComponents() {
     ErrorLabel->setWordWrap(true);
     ErrorLabel->setStyleSheet(QStringLiteral("color: #d00000;"));
     ErrorLabel->hide();
-    top->addWidget(ErrorLabel);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(ErrorLabel, 4);
+    buttons->addStretch(1); // the buttons keep their own width while there is no message
     ApplyBtn = Make<QPushButton>(this, "ApplyBtn");
     CancelBtn = Make<QPushButton>(this, "CancelBtn");
     ApplyBtn->setDefault(true);
@@ -271,13 +273,13 @@ void TQuelmOptionsForm::BuildComponents() {
     connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbProgPassword, &QCheckBox::toggled, this, [this] { cbProgPasswordClick(); });
-    connect(SaveFolderBtn, &QPushButton::clicked, this, [this] {
+    connect(SaveFolderBtn, &QToolButton::clicked, this, [this] {
         const QString dir =
             QFileDialog::getExistingDirectory(this, SaveFolderLabel->text(), SaveFolder->text());
         if (!dir.isEmpty())
             SaveFolder->setText(QDir::toNativeSeparators(dir) + QLatin1Char('/'));
     });
-    connect(PlayWAVBtn, &QPushButton::clicked, this, [this] {
+    connect(PlayWAVBtn, &QToolButton::clicked, this, [this] {
         const QString file =
             QFileDialog::getOpenFileName(this, cbPlayWAV->text(), fnePlayWAV->text(),
                                          QStringLiteral("Sound files (*.wav *.ogg *.mp3);;All files (*)"));
@@ -392,15 +394,14 @@ LoadedSettings TQuelmOptionsForm::Values(QString* error) {
     bool ok = false;
     const int length = EdMinVidLength->text().trimmed().toInt(&ok);
     if (!ok || length < MinRecordLength || length > MaxRecordLength) {
-        problem =
-            QStringLiteral("The minimal video record length must be a whole number of seconds from %1 to %2.")
-                .arg(MinRecordLength)
-                .arg(MaxRecordLength);
+        problem = QStringLiteral("Record length: a whole number of seconds from %1 to %2.")
+                      .arg(MinRecordLength)
+                      .arg(MaxRecordLength);
         wrong = EdMinVidLength;
     }
     const int port = edEmailPort->text().trimmed().toInt(&ok);
     if (problem.isEmpty() && (!ok || port < 1 || port > 65535)) {
-        problem = QStringLiteral("The email server port must be a whole number from 1 to 65535.");
+        problem = QStringLiteral("Email port: a whole number from 1 to 65535.");
         wrong = edEmailPort;
     }
     if (error)

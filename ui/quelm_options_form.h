@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QRadioButton;
 class QTabWidget;
 
@@ -67,7 +68,7 @@ public:
     QLineEdit* PasswordEdit = nullptr;
     QLabel* SaveFolderLabel = nullptr;
     QLineEdit* SaveFolder = nullptr;
-    QPushButton* SaveFolderBtn = nullptr;
+    QToolButton* SaveFolderBtn = nullptr;
     QLabel* StartAlgLabel = nullptr;
     QRadioButton* ManualRadioButton = nullptr;
     QRadioButton* AutoRadioButton = nullptr;
@@ -93,7 +94,7 @@ public:
     QCheckBox* cbShowAlerts = nullptr;
     QCheckBox* cbPlayWAV = nullptr;
     QLineEdit* fnePlayWAV = nullptr;
-    QPushButton* PlayWAVBtn = nullptr;
+    QToolButton* PlayWAVBtn = nullptr;
     QCheckBox* cbSendSMS = nullptr;
     QLabel* PhoneComPortLabel = nullptr;
     QComboBox* cbPhoneComPort = nullptr;

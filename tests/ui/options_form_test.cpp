@@ -4,14 +4,18 @@
 #include "alert/alerter.h"
 #include "mainwin_station.h"
 #include "support/file_bytes.h"
+#include "support/framed_picture.h"
 #include "ui/quelm_options_form.h"
 #include "ui/theme_manager.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -22,6 +26,7 @@
 namespace {
 
 using namespace quelm;
+using test::Framed;
 using test::ReadAll;
 using test::Station;
 
@@ -367,3 +372,93 @@ TEST(Themes, NamesSelectAThemeAndTheDialogSwitchesItForEveryWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The text controls of the dialog whose text needs more room than they have.
+QStringList ClippedTexts(QWidget* dialog) {
+    QStringList clipped;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog) || w->objectName().isEmpty())
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!label && !button)
+            continue;
+        const QSize need = w->minimumSizeHint();
+        const int needHeight = label && label->wordWrap() ? label->heightForWidth(w->width()) : need.height();
+        if (w->width() < need.width() || w->height() < needHeight)
+            clipped << QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                           .arg(w->objectName())
+                           .arg(need.width())
+                           .arg(needHeight)
+                           .arg(w->width())
+                           .arg(w->height());
+    }
+    return clipped;
+}
+
+void SaveDoc(const QImage& image, const QString& name) {
+    const QString path = QStringLiteral(QUELM_SOURCE_DIR "/docs/") + name;
+    ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+} // namespace
+
+TEST(OptionsDialogPictures, BothPagesInEveryThemeAndLanguageFitTheClientArea) {
+    FakePorts fake({{"ttyUSB0", "/dev/ttyUSB0", "Huawei Mobile"}, {"ttyS0", "/dev/ttyS0", ""}});
+    Station st;
+    ASSERT_TRUE(QDir(st.dir.path()).mkpath("Lang"));
+    for (const char* file : {"Deutsch.lng", "Russian.lng"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUELM_SOURCE_DIR "/Lang/") + file,
+                                st.File(QStringLiteral("Lang/") + file)));
+    ProgramSettings s;
+    s.savefolder = "/home/watch/records/";
+    s.EmailServer = "mail.example.org";
+    s.EmailFrom = "station@example.org";
+    s.EmailUserName = "station";
+    s.EmailTo = "owner@example.org";
+    s.PhoneNumber = "79001234567";
+    s.SendSMS = true;
+    s.PhoneDevice = "/dev/ttyUSB0";
+    for (const char* theme : {"Light", "Dark", "Desktop"}) {
+        ApplyTheme(theme);
+        for (const char* language : {"", "Deutsch", "Russian"}) {
+            SCOPED_TRACE(std::string(theme) + " " + language);
+            TQuelmOptionsForm d;
+            s.LangFile = language;
+            d.Fill(s, 15, theme);
+            d.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(d.size(), QSize(TQuelmOptionsForm::ClientWidth, TQuelmOptionsForm::ClientHeight));
+            for (int page = 0; page < 2; ++page) {
+                d.OptionsPageControl->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                const QStringList clipped = ClippedTexts(&d);
+                EXPECT_TRUE(clipped.isEmpty()) << clipped.join("; ").toStdString();
+                if (*language == '\0')
+                    SaveDoc(Framed(&d, d.grab().toImage()), QStringLiteral("options-%1-%2.png")
+                                                                .arg(page == 0 ? "general" : "warning",
+                                                                     QString::fromLatin1(theme).toLower()));
+            }
+            // A wrong value's message fits too.
+            d.OptionsPageControl->setCurrentIndex(0);
+            d.EdMinVidLength->setText("abc");
+            d.ApplyBtnClick();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ClippedTexts(&d).isEmpty()) << ClippedTexts(&d).join("; ").toStdString();
+            if (*language == '\0' && QLatin1String(theme) == QLatin1String("Light"))
+                SaveDoc(Framed(&d, d.grab().toImage()), QStringLiteral("options-wrong-value.png"));
+        }
+    }
+    ApplyTheme("Light");
+}
+
+TEST(OptionsDialogPictures, MainWindowInTheDarkTheme) {
+    Station st;
+    st.Set("quelm", "Skin", "Dark");
+    st.Start();
+    test::Spin(1500);
+    SaveDoc(Framed(st.form.get(), st.form->grab().toImage()), QStringLiteral("main-window-dark.png"));
+    ApplyTheme("Light");
+}

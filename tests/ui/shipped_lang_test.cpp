@@ -8,6 +8,7 @@
 #include "ui/form_translation.h"
 #include "ui/log_form.h"
 #include "ui/quelm_form.h"
+#include "ui/quelm_options_form.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -48,6 +49,7 @@ const std::vector<TranslatedWindow>& TranslatedWindows() {
              return std::make_unique<TLogForm>(folder + "/log.log", [](const QString&) {});
          }},
         {"AlgOptionsForm", [](const QString&) { return std::make_unique<TAlgOptionsForm>(); }},
+        {"QuelmOptionsForm", [](const QString&) { return std::make_unique<TQuelmOptionsForm>(); }},
     };
     return windows;
 }
