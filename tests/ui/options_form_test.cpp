@@ -436,6 +436,10 @@ TEST(OptionsDialogPictures, BothPagesInEveryThemeAndLanguageFitTheClientArea) {
                 QCoreApplication::processEvents();
                 const QStringList clipped = ClippedTexts(&d);
                 EXPECT_TRUE(clipped.isEmpty()) << clipped.join("; ").toStdString();
+                if (QLatin1String(language) == QLatin1String("Russian") &&
+                    QLatin1String(theme) == QLatin1String("Light"))
+                    SaveDoc(Framed(&d, d.grab().toImage()),
+                            QStringLiteral("options-%1-russian.png").arg(page == 0 ? "general" : "warning"));
                 if (*language == '\0')
                     SaveDoc(Framed(&d, d.grab().toImage()), QStringLiteral("options-%1-%2.png")
                                                                 .arg(page == 0 ? "general" : "warning",
