@@ -212,6 +212,25 @@ TEST(OptionsDialog, AWrongRecordLengthOrPortLeavesTheFileAsItWasAndTheDialogOpen
     EXPECT_EQ(st.Get("quelm", "EmailPort"), "65535");
 }
 
+TEST(OptionsDialog, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpenAndTheMemoryAsItWas) {
+    Station st;
+    st.Create();
+    // A folder in the settings file's place: it can be neither read nor replaced.
+    ASSERT_TRUE(QDir(st.dir.path()).mkdir("quelm_parrin.ini"));
+    EXPECT_TRUE(RunDialog(*st.form, [](TQuelmOptionsForm& d) {
+        d.SaveFolder->setText("/changed");
+        d.EdMinVidLength->setText("40");
+        d.cbShowRTVideo->setChecked(false);
+        d.ApplyBtn->click();
+        EXPECT_TRUE(d.ErrorLabel->isVisibleTo(&d));
+        EXPECT_TRUE(d.ErrorLabel->text().contains("quelm_parrin.ini")) << d.ErrorLabel->text().toStdString();
+    }));
+    EXPECT_EQ(st.form->Settings().savefolder, "");
+    EXPECT_TRUE(st.form->Settings().rtvideo);
+    EXPECT_EQ(st.form->Alerter1->AlertLength(), 15);
+    EXPECT_TRUE(st.form->Notebook1->isVisibleTo(st.form.get()));
+}
+
 TEST(OptionsDialog, RealTimeVideoOnRestoresTheFullWindowAndOffShrinksItToTheStrip) {
     Station st;
     st.Set("quelm", "rtvideo", "0");
