@@ -12,7 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 namespace quelm {
 namespace {
@@ -103,6 +105,7 @@ TVideoCapture::~TVideoCapture() {
     TearDownGraph();
     ReleaseAll();
     FCaptureTimer->stop();
+    WaitForClipCopies();
     ClearDeviceLists();
 }
 
@@ -309,6 +312,7 @@ bool TVideoCapture::StartCapture(bool Dialog) {
     if (!FWantCapture || FCapturing)
         return FCapturing;
     FCaptureTimer->stop();
+    FRecordingError.clear();
     if (!BuildGraph())
         return false;
     FDroppedFrames = 0;
@@ -363,8 +367,13 @@ bool TVideoCapture::StopCapture() {
     FCapStopTime = timeGetTime();
     FCapturing = false;
     FPreviewing = false;
-    if (FUseTempFile && CopyCaptureFileTo(FCaptureFileName))
-        QFile::remove(FTempCaptureFileName);
+    // The clip leaves its temporary name (a rename, or a copy on a worker; see CopyCaptureFileTo).
+    if (FUseTempFile) {
+        std::erase_if(FClipCopies, [](std::future<void>& copy) {
+            return copy.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        CopyCaptureFileTo(FCaptureFileName);
+    }
     try {
         if (OnCaptureProgress)
             OnCaptureProgress(this);
@@ -386,16 +395,39 @@ bool TVideoCapture::CopyCaptureFileTo(const QString& FileName) {
     if (from.absoluteFilePath() == to.absoluteFilePath() ||
         (to.exists() && from.canonicalFilePath() == to.canonicalFilePath()))
         return false;
-    const QString part = FileName + ".part";
-    QFile::remove(part);
-    if (!QFile::copy(FCaptureFile, part))
+    if (!from.isFile())
         return false;
-    QFile::remove(FileName);
-    if (!QFile::rename(part, FileName)) {
+    // On one file system the clip only changes its name, whatever its size.
+    const QByteArray source = QFile::encodeName(FCaptureFile);
+    if (::rename(source.constData(), QFile::encodeName(FileName).constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // Across file systems the bytes are copied on a worker, from a name of its own so that the next clip
+    // can use the temporary name at once, into FileName + ".part", renamed when complete.
+    const QString moving = FCaptureFile + QStringLiteral(".moving");
+    QFile::remove(moving);
+    if (!QFile::rename(FCaptureFile, moving))
+        return false;
+    FClipCopies.push_back(std::async(std::launch::async, [moving, FileName] {
+        const QString part = FileName + QStringLiteral(".part");
         QFile::remove(part);
-        return false;
-    }
+        QFile::remove(FileName);
+        if (QFile::copy(moving, part) && QFile::rename(part, FileName)) {
+            QFile::remove(moving);
+            return;
+        }
+        QFile::remove(part);
+        std::fprintf(stderr, "quelm: cannot copy the clip %s to %s; it stays as %s\n", qPrintable(moving),
+                     qPrintable(FileName), qPrintable(moving));
+    }));
     return true;
+}
+
+void TVideoCapture::WaitForClipCopies() {
+    for (auto& copy : FClipCopies)
+        copy.wait();
+    FClipCopies.clear();
 }
 
 void TVideoCapture::CaptureTimerTick() {
@@ -458,6 +490,10 @@ void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t ge
     if (FGraph->Recording &&
         gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(FGraph->Recording->Bin.get()))) {
         FGraph->Recording->Broken = true;
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        FRecordingError = error ? QString::fromUtf8(error->message) : QStringLiteral("the recording failed");
+        g_clear_error(&error);
         HandleGraphEvent(3);
         return;
     }

@@ -15,8 +15,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QTimer;
 typedef struct _GstElement GstElement;
@@ -220,6 +222,11 @@ public:
     bool StopPreview();
     bool StartCapture(bool Dialog = false); // Dialog: ask "Starting capture!" first
     bool StopCapture();
+    // Why the recording branch failed during the last clip (a write error such as a full disk, which
+    // cuts the clip short); empty when it did not. Cleared when a clip starts.
+    const QString& RecordingError() const { return FRecordingError; }
+    // Waits until every clip being copied to another file system has arrived (see StopCapture).
+    void WaitForClipCopies();
     // Asks for the next frame, delivered later through OnBitmapGrabbed; false (and any pending request
     // cancelled) when no frame can come.
     bool CaptureFrame() override;
@@ -257,6 +264,8 @@ private:
     // lifecycle
     bool RunPipeline();
     bool SetCaptureStreamsActive(bool Active);
+    // Moves the finished temporary clip onto FileName: a rename on one file system; across file systems
+    // a copy through FileName + ".part" and a rename, on a worker thread. False when nothing was moved.
     bool CopyCaptureFileTo(const QString& FileName);
     void CaptureTimerTick();
     void UpdateDroppedFrames();
@@ -303,6 +312,8 @@ private:
     bool FPreviewing = false;
     bool FPipelineFailed = false; // an error stopped the streaming: the next run starts from NULL
     QString FCaptureFile;
+    QString FRecordingError;
+    std::vector<std::future<void>> FClipCopies; // copies across file systems, oldest first
     std::int32_t FMasterStream = -1;
     TCaptureDialogs FDialogs;
     std::int32_t FDroppedFrames = 0;

@@ -1,8 +1,9 @@
 #include "core/ini_file.h"
 
+#include "core/safe_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -379,22 +380,9 @@ void IniFile::WriteValues(const QString& section, const QList<std::pair<QString,
     if (exists && text == old)
         return;
 
-    // The new text goes to a temporary file beside the old one and replaces it by a rename, so a crash
-    // leaves either the old file or the new one, never half of either.
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count instead of being lost in a
-    // buffer flush that commit() does not check.
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw IniError(FileMessage(fileName_, file.errorString()).toStdString());
-    if (file.write(text) != text.size()) {
-        const QString reason = file.error() == QFileDevice::NoError
-                                   ? QStringLiteral("only part of it could be written (is the disk full?)")
-                                   : file.errorString();
-        file.cancelWriting();
+    // The new text replaces the old one by a rename, so a crash leaves either the old file or the new one.
+    if (const QString reason = ReplaceFileContent(fileName_, text); !reason.isEmpty())
         throw IniError(FileMessage(fileName_, reason).toStdString());
-    }
-    if (!file.commit())
-        throw IniError(FileMessage(fileName_, file.errorString()).toStdString());
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {

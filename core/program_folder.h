@@ -1,7 +1,7 @@
 #pragma once
-// The program folder: where the settings file, the log, the temporary capture files and the "Lang"
-// folder live. $QUELM_HOME when set, else the executable's folder when it is writable, else
-// $XDG_DATA_HOME/quelm (by default ~/.local/share/quelm).
+// The program folder: where the settings file, the log and the "Lang" folder live (an alert's clip is
+// recorded in the records folder). $QUELM_HOME when set, else the executable's folder when it is
+// writable, else $XDG_DATA_HOME/quelm (by default ~/.local/share/quelm).
 #include <QString>
 
 namespace quelm {

@@ -15,6 +15,7 @@ int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_received = 0;
 struct sigaction g_oldTerm {};
 struct sigaction g_oldInt {};
+struct sigaction g_oldHup {};
 
 void OnSignal(int sig) {
     if (g_received) {
@@ -48,11 +49,13 @@ TerminationSignals::TerminationSignals(QObject* parent)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, &g_oldTerm);
     sigaction(SIGINT, &sa, &g_oldInt);
+    sigaction(SIGHUP, &sa, &g_oldHup); // a closed terminal or a logout closes like a SIGTERM
 }
 
 TerminationSignals::~TerminationSignals() {
     sigaction(SIGTERM, &g_oldTerm, nullptr);
     sigaction(SIGINT, &g_oldInt, nullptr);
+    sigaction(SIGHUP, &g_oldHup, nullptr);
     delete notifier_;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

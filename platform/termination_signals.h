@@ -1,6 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT turned into a call on the GUI thread: the handler writes one byte into a pipe whose
-// read end a socket notifier watches, so the program can run its normal close sequence.
+// SIGTERM, SIGINT and SIGHUP turned into a call on the GUI thread: the handler writes one byte into a pipe
+// whose read end a socket notifier watches, so the program can run its normal close sequence.
 #include <QObject>
 #include <functional>
 

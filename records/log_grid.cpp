@@ -1,9 +1,10 @@
 #include "records/log_grid.h"
 
+#include "core/safe_file.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace quelm {
@@ -42,14 +43,9 @@ QStringList SplitLines(const QString& text) {
 }
 
 void WriteThroughRename(const QByteArray& bytes, const QString& fileName, const char* what) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (const QString reason = ReplaceFileContent(fileName, bytes); !reason.isEmpty())
         throw LogFileError(QStringLiteral("Cannot write the %1 \"%2\": %3")
-                               .arg(QLatin1String(what), fileName, file.errorString())
-                               .toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw LogFileError(QStringLiteral("Cannot write the %1 \"%2\": %3")
-                               .arg(QLatin1String(what), fileName, file.errorString())
+                               .arg(QLatin1String(what), fileName, reason)
                                .toStdString());
 }
 

@@ -3,11 +3,13 @@
 # Safe to run again: apt-get only installs what is missing.
 set -euo pipefail
 
+# Real package names only: a name that another package merely provides is never seen as installed, and
+# the update and install would then run on every start.
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-image-formats-plugins
   libgl-dev libxkbcommon-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good

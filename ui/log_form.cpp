@@ -148,6 +148,7 @@ TLogForm::TLogForm(QString logFileName, std::function<void(const QString&)> onMe
 TLogForm::~TLogForm() {
     // The grid and its model read FLog, which goes before the window's children would.
     FLog.OnChange = nullptr;
+    FLog.OnSaveFailed = nullptr;
     delete LogStringGrid;
     delete FModel;
 }
@@ -177,6 +178,9 @@ void TLogForm::FormCreate() {
         }
         Tell(note);
     }
+    // From here on the file follows every entry within a second, so a kill loses at most that second.
+    FLog.OnSaveFailed = [this](const QString& message) { FLog.AddToLog(message, LogError); };
+    FLog.SetSaveFile(FLogFileName);
     AddToLog(LogLangString("LogOn"), LogInfo);
 }
 

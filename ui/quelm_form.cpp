@@ -100,6 +100,8 @@ TQuelmForm::TQuelmForm(QWidget* parent)
 TQuelmForm::~TQuelmForm() {
     FMailLog->Cut();        // mail threads still running no longer reach this window
     HarvestSnapshots(true); // no worker outlives the window it reports to
+    if (FRecovery.valid())
+        FRecovery.wait();
     // Detectors stop before the components they report to go away.
     for (auto& alg : FAlgs)
         if (alg)
@@ -386,6 +388,7 @@ void TQuelmForm::showEvent(QShowEvent* event) {
 }
 
 void TQuelmForm::FormShow() {
+    RecoverRecords();
     const bool ok = VideoCapture1->Init() && VideoCapture2->Init();
     if (ok) {
         const IniFile ini(SettingsFileName());
@@ -573,6 +576,7 @@ void TQuelmForm::FormCloseQuery() {
     ShutdownCamera(1, [this] {
         ShutdownCamera(2, [this] {
             HarvestSnapshots(true);
+            HarvestRecovery(true);
             AddLog(LangKey::LogOff, 0);
             SaveLog();
             FCloseState = CloseState::Done;
@@ -674,7 +678,9 @@ void TQuelmForm::SaveLog() {
     try {
         FLogForm->SaveGrid(LogFileName());
     } catch (const std::exception& e) {
+        // The old file stays as it was; the entry goes with the next write that succeeds.
         std::fprintf(stderr, "quelm: %s\n", e.what());
+        FLogForm->AddToLog(QString::fromLocal8Bit(e.what()), 2);
     }
 }
 

@@ -108,6 +108,16 @@ public:
 
     // Waits until every snapshot handed to the background has reached the disk; failures are logged.
     void WaitForSnapshots() { HarvestSnapshots(true); }
+    // Whether the snapshot of the most recent alert start is complete under LastSnapshotPath (false when
+    // it failed or there was no picture); waits for its pending commit first. A mail attaches the
+    // snapshot only when this is true and goes without attachment otherwise.
+    // Waits until the clips an interrupted run left are repaired and kept (started at the first show);
+    // their log entries are written.
+    void WaitForRecovery() { HarvestRecovery(true); }
+    bool LastSnapshotWritten() {
+        HarvestSnapshots(true);
+        return FLastSnapshotWritten;
+    }
 
     // The alert e-mail: time limits, in milliseconds, of the mail threads started from now on (the TCP
     // connection; each reply). Tests shorten them.
@@ -241,6 +251,11 @@ private:
     void SendAlertMail(int N);
     void SendAlertSms(int N);
     void CheckClip(const QString& path);
+    static QString DefaultClipName(int N);
+    void ResetClipNames(int N); // the names a camera records under between alerts
+    // Start-up: removes the temporaries an interrupted run left and repairs its clips on a worker.
+    void RecoverRecords();
+    void HarvestRecovery(bool wait);
     void HarvestSnapshots(bool wait);
     // Reads the port's three registers; the status becomes the baseline when the port could be read.
     void TakeLptRegisters();
@@ -266,6 +281,14 @@ private:
     std::shared_future<bool> FSnapshotWritten;
     // The mail threads' way into the log, cut when the window goes; the threads may outlive it.
     std::shared_ptr<LogLink> FMailLog;
+    bool FLastSnapshotWritten = false; // see LastSnapshotWritten
+    // When this run began: files older than that are the leftovers of an earlier run.
+    QDateTime FStartedAt = QDateTime::currentDateTime();
+    struct RecoveryNote {
+        QString text;
+        std::uint8_t kind;
+    };
+    std::future<std::vector<RecoveryNote>> FRecovery; // the repair of interrupted clips
     std::array<std::unique_ptr<AlgThread>, 2> FAlgs;
     std::array<std::unique_ptr<TGraphConfig>, 2> FConfigs;
     // The first parallel port, opened by ReadLptPorts; whether its registers have been read from it (not

@@ -1,6 +1,7 @@
 // The main window's reactions to the start and the end of a camera's alert: status icon, alert window,
 // log entries, the JPEG snapshot and the clip in the records folder, the alarm sound; at the end the
 // watch switched off, the clip closed and the restore armed.
+#include "alert/record_leftovers.h"
 #include "alert/snapshot.h"
 #include "capture/video_capture.h"
 #include "notify/mail_sender.h"
@@ -64,11 +65,11 @@ void TQuelmForm::StartAlert(int N) {
     const QDateTime now = OnReadClock ? OnReadClock() : QDateTime::currentDateTime();
     const QString stem = RecordStem(N, now);
     LastSnapshotPath = RecordPath(FSettings.savefolder, stem, QStringLiteral(".jpg"));
-    // A snapshot or a clip that cannot be written ends the reactions here; the alert itself goes on.
-    if (!SaveSnapshot(N, LastSnapshotPath))
-        return;
-    if (!StartClip(N, RecordPath(FSettings.savefolder, stem, QStringLiteral(".avi"))))
-        return;
+    FLastSnapshotWritten = false;
+    // Each reaction runs whatever happened to the one before it, so the owner is told of the intrusion
+    // even when no record could be written; every failure is logged with its reason.
+    SaveSnapshot(N, LastSnapshotPath);
+    StartClip(N, RecordPath(FSettings.savefolder, stem, QStringLiteral(".avi")));
     PlayAlertSound();
     SendAlertNotices(N);
 }
@@ -111,6 +112,8 @@ void TQuelmForm::HarvestSnapshots(bool wait) {
             return;
         const SnapshotResult done = first.get();
         FSnapshotCommits.erase(FSnapshotCommits.begin());
+        if (done.path == LastSnapshotPath)
+            FLastSnapshotWritten = done.Written();
         if (!done.Written())
             AddLog(done.reason, 2);
     }
@@ -124,6 +127,9 @@ bool TQuelmForm::StartClip(int N, const QString& path) {
     }
     TVideoCapture* vc = VideoCaptureOf(N);
     vc->SetCaptureFileName(path);
+    // Recorded under a hidden name beside the record: the end of the clip is a rename, and a clip that an
+    // interruption leaves there is recovered under this record's name at the next start.
+    vc->SetTempCaptureFileName(RecordingClipPath(path));
     // The component shows its own error box when the recording cannot start.
     if (!vc->StartCapture(false)) {
         AddLog(ClipFailure(path, QStringLiteral("the camera's recording did not start")), 2);
@@ -179,14 +185,30 @@ void TQuelmForm::StopAlert(int N) {
             AddLog(ClipFailure(clip, QStringLiteral("the recording could not be stopped")), 2);
             return;
         }
-        vc->SetCaptureFileName(QStringLiteral("def_capture%1.avi").arg(N));
+        ResetClipNames(N);
         CheckClip(clip);
+    } else if (!vc->RecordingError().isEmpty() && vc->CaptureFileName() != DefaultClipName(N)) {
+        // A write error (a full disk) ended the recording before the alert: what was written is kept.
+        AddLog(ClipFailure(vc->CaptureFileName(),
+                           QStringLiteral("the recording was cut short (%1)").arg(vc->RecordingError())),
+               2);
+        ResetClipNames(N);
     }
     if (FWarningForm && FWarningForm->isVisible())
         FWarningForm->hide();
     TTaggedTimer* restore = RestoreTimerOf(N);
     restore->setInterval(kRestoreAfterAlertMs);
     restore->start();
+}
+
+QString TQuelmForm::DefaultClipName(int N) {
+    return QStringLiteral("def_capture%1.avi").arg(N);
+}
+
+void TQuelmForm::ResetClipNames(int N) {
+    TVideoCapture* vc = VideoCaptureOf(N);
+    vc->SetCaptureFileName(DefaultClipName(N));
+    vc->SetTempCaptureFileName(TempCaptureFile(N));
 }
 
 void TQuelmForm::CheckClip(const QString& path) {

@@ -1,8 +1,11 @@
 // Recording clips while the preview runs: every clip must be a complete, indexed AVI with the frames
 // that were recorded, whatever the compressor and with or without audio, several clips in one run.
 #include "capture_fixture.h"
+#include "support/small_disk.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace quelm::test {
 namespace {
@@ -115,6 +118,45 @@ TEST(CaptureRecordingFile, PreallocatedAndDeletedAtBuildAndTeardown) {
     const ClipFacts facts = ReadClip(dir.file("clip.avi"));
     EXPECT_TRUE(facts.ok) << facts.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_TRUE(boxes.messages.empty()) << boxes.Texts().join("\n").toStdString();
+}
+
+// At the stop the temporary clip leaves its name: renamed when the final name is on the same disk (the
+// very file, whatever its size), copied on a worker through a ".part" file when it is on another one.
+TEST(CaptureRecordingFile, TheClipIsRenamedOnOneDiskAndCopiedAcrossDisks) {
+    VirtualDevices devices(QString("Test Camera=%1").arg(LiveCamera));
+    RecordedMessages boxes;
+    TempDir dir;
+    SmallDisk other(64 * 1024);
+    if (!other.ok())
+        GTEST_SKIP() << other.why().toStdString();
+    for (const bool sameDisk : {true, false}) {
+        SCOPED_TRACE(sameDisk ? "same disk" : "other disk");
+        const QString temp = (sameDisk ? dir.path() : other.path()) + "/.clip.avi.recording";
+        const QString clip = dir.file(sameDisk ? "same.avi" : "copied.avi");
+        TVideoCapture vc;
+        vc.SetWantAudio(false);
+        vc.SetUseTempFile(true);
+        vc.SetTempCaptureFileName(temp);
+        vc.SetCaptureFileName(clip);
+        ASSERT_TRUE(vc.Init());
+        vc.ChooseDevices("Test Camera", "", true);
+        ASSERT_TRUE(vc.Previewing());
+        ASSERT_TRUE(vc.StartCapture(false));
+        Pump(700);
+        struct stat recorded {};
+        ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &recorded), 0);
+        ASSERT_TRUE(vc.StopCapture());
+        vc.WaitForClipCopies();
+        const ClipFacts facts = ReadClip(clip);
+        EXPECT_TRUE(facts.ok) << facts.error.toStdString();
+        struct stat kept {};
+        ASSERT_EQ(::stat(QFile::encodeName(clip).constData(), &kept), 0);
+        EXPECT_EQ(kept.st_ino == recorded.st_ino && kept.st_dev == recorded.st_dev, sameDisk);
+        EXPECT_EQ(QDir(QFileInfo(temp).path()).entryList(QDir::Files | QDir::Hidden).filter("clip.avi"),
+                  QStringList());
+        EXPECT_FALSE(QFileInfo::exists(clip + ".part"));
+    }
     EXPECT_TRUE(boxes.messages.empty()) << boxes.Texts().join("\n").toStdString();
 }
 

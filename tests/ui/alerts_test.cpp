@@ -4,8 +4,11 @@
 #include "alerts_feed.h"
 #include "capture/capture_fixture.h"
 #include "mainwin_station.h"
+#include "support/file_bytes.h"
+#include "support/small_disk.h"
 
 #include "alert/alerter.h"
+#include "alert/record_leftovers.h"
 #include "detector/alg_thread.h"
 #include "platform/sound_player.h"
 #include "ui/stretched_image.h"
@@ -217,6 +220,14 @@ void WriteWav(const QString& path) {
     f.write(b);
 }
 
+// An alarm sound for the alerts: two seconds of silence.
+void SetAlarmSound(AlertStation& a) {
+    const QString wav = a.st.File("alarm.wav");
+    WriteWav(wav);
+    a.st.Set("quelm", "PlayWAV", "1");
+    a.st.Set("quelm", "PlayWAVFileName", wav);
+}
+
 TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWatchesAgain) {
     AlertStation a;
     REQUIRE_CAMERAS();
@@ -276,6 +287,7 @@ TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWat
 
     // The snapshot: a complete baseline JPEG of quality 80 at the picture's size, nothing left beside it.
     f.WaitForSnapshots();
+    EXPECT_TRUE(f.LastSnapshotWritten());
     const JpegFacts j = ReadJpeg(jpg);
     EXPECT_TRUE(j.complete);
     EXPECT_EQ(j.frameMarkers, std::vector<int>{0xC0});
@@ -386,8 +398,9 @@ TEST(AlertsEndToEnd, WithShowAlertsOffTheWindowNeverShowsButTheEndStillHidesIt) 
     EXPECT_FALSE(a.warning->isVisible());
 }
 
-// Records that cannot be written: an error entry of kind 2 names the path and the cause, the reactions
-// after the failing step do not run, and the alert stays on until it runs out.
+// Records that cannot be written: an error entry of kind 2 for each, naming the path and the cause; every
+// start reaction still runs (the sound here, the notices after it), and the alert stays on until it runs
+// out.
 TEST(AlertsFailures, RecordsThatCannotBeWrittenAreLoggedAsErrorsAndTheAlertGoesOn) {
     struct Case {
         const char* name;
@@ -409,21 +422,23 @@ TEST(AlertsFailures, RecordsThatCannotBeWrittenAreLoggedAsErrorsAndTheAlertGoesO
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         a.st.Set("quelm", "savefolder", folder);
-        const QString wav = a.st.File("alarm.wav");
-        WriteWav(wav);
-        a.st.Set("quelm", "PlayWAV", "1");
-        a.st.Set("quelm", "PlayWAVFileName", wav);
+        SetAlarmSound(a);
         a.Start();
         TQuelmForm& f = *a.st.form;
         ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
         Spin(300);
         f.Alerter1->DoAlert(true);
         const auto errors = a.Errors();
-        ASSERT_EQ(errors.size(), 1u);
+        ASSERT_EQ(errors.size(), 2u);
+        QString avi = f.LastSnapshotPath;
+        avi.replace(".jpg", ".avi");
         EXPECT_TRUE(errors[0].text.contains(f.LastSnapshotPath)) << errors[0].text.toStdString();
-        EXPECT_TRUE(errors[0].text.contains(QString::fromLatin1(c.cause))) << errors[0].text.toStdString();
-        EXPECT_FALSE(f.VideoCapture1->Capturing()) << "the clip step ran after the failed snapshot";
-        EXPECT_FALSE(f.AlertSound()->IsPlaying());
+        EXPECT_TRUE(errors[1].text.contains(avi)) << errors[1].text.toStdString();
+        for (const auto& e : errors)
+            EXPECT_TRUE(e.text.contains(QString::fromLatin1(c.cause))) << e.text.toStdString();
+        EXPECT_FALSE(f.VideoCapture1->Capturing());
+        EXPECT_TRUE(f.AlertSound()->IsPlaying()) << "the sound step did not run after the failed records";
+        EXPECT_FALSE(f.LastSnapshotWritten()) << "a mail would attach a snapshot that is not there";
         EXPECT_TRUE(f.AlerterOf(1)->Alerted());
         EXPECT_EQ(f.StatusIcon(), 3);
         ASSERT_GE(a.WaitForEntry(kStopRec, 1, 3000), 0);
@@ -452,6 +467,169 @@ TEST(AlertsFailures, WithoutAShownPictureNoSnapshotIsWrittenAndTheClipStillRecor
     QString avi = QFileInfo(f.LastSnapshotPath).fileName();
     avi.replace(".jpg", ".avi");
     EXPECT_EQ(a.RecordFiles(), QStringList({avi}));
+    EXPECT_TRUE(a.Errors().empty());
+}
+
+// A program folder and a records folder on disks that fill up: the failed snapshot and the clip cut by
+// the write error are logged with their reasons, the sound still plays, what the clip holds is kept under
+// its name, and log.log keeps its last good content until there is room again.
+TEST(AlertsFailures, FullDisksLogTheFailedSnapshotAndTheCutClipKeepTheLogAndTheSoundStillPlays) {
+    struct Case {
+        const char* name;
+        qint64 room; // bytes left free on the disk when the alert starts
+        bool snapshotFits;
+    };
+    const Case cases[] = {
+        {"full", 0, false},
+        {"room for the snapshot only", 160 * 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallDisk disk(4096);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why().toStdString();
+        std::unique_ptr<test::SmallDisk> programDisk;
+        AlertStation a;
+        REQUIRE_CAMERAS();
+        // The program folder's disk goes after the station has closed and before its folder is removed.
+        struct CloseBeforeUnmount {
+            AlertStation& a;
+            std::unique_ptr<test::SmallDisk>& disk;
+            ~CloseBeforeUnmount() {
+                TQuelmForm* f = a.st.form.get();
+                if (f && f->ShowDone() && !f->CloseSequenceDone()) {
+                    f->close();
+                    WaitFor([f] { return f->CloseSequenceDone(); }, 5000);
+                }
+                disk.reset();
+            }
+        } closeFirst{a, programDisk};
+        const QByteArray settings = test::ReadAll(a.st.File("quelm_parrin.ini"));
+        programDisk = std::make_unique<test::SmallDisk>(512, a.st.dir.path());
+        ASSERT_TRUE(programDisk->ok()) << programDisk->why().toStdString();
+        test::WriteAll(a.st.File("quelm_parrin.ini"), settings);
+        a.records = disk.path();
+        a.st.Set("quelm", "savefolder", disk.path());
+        SetAlarmSound(a);
+        a.Start();
+        TQuelmForm& f = *a.st.form;
+        ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
+        Spin(300);
+        EventLog& log = a.st.logForm->Log();
+        log.WaitForSave();
+        const QByteArray goodLog = test::ReadAll(a.st.File("log.log"));
+        programDisk->Fill();
+        disk.Fill(c.room);
+        f.Alerter1->DoAlert(true);
+        EXPECT_TRUE(f.AlertSound()->IsPlaying()) << "the sound step did not run";
+        EXPECT_EQ(f.LastSnapshotWritten(), c.snapshotFits);
+        ASSERT_GE(a.WaitForEntry(kStopRec, 1, 6000), 0);
+        QString avi = f.LastSnapshotPath;
+        avi.replace(".jpg", ".avi");
+        QStringList errors;
+        for (const auto& e : a.Errors())
+            errors << e.text;
+        const auto logged = [&](const QString& path, const QString& what) {
+            return std::any_of(errors.begin(), errors.end(),
+                               [&](const QString& e) { return e.contains(path) && e.contains(what); });
+        };
+        EXPECT_EQ(logged(f.LastSnapshotPath, "snapshot"), !c.snapshotFits) << errors.join("\n").toStdString();
+        EXPECT_TRUE(logged(avi, "cut short")) << errors.join("\n").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(avi)) << "the clip's bytes are kept";
+
+        log.WaitForSave();
+        EXPECT_EQ(test::ReadAll(a.st.File("log.log")), goodLog);
+        const LogGrid& grid = log.Grid();
+        const QString lastText = grid.Cell(LogGrid::TextCol, grid.RowCount() - 1);
+        bool logFailureSaid = false;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            logFailureSaid |= grid.Cell(LogGrid::TextCol, row).startsWith("Cannot write the log file") &&
+                              grid.Kind(row) == LogError;
+        EXPECT_TRUE(logFailureSaid);
+        programDisk->Free();
+        log.AddToLog("room again", LogInfo);
+        log.WaitForSave();
+        LogGrid saved;
+        ASSERT_TRUE(LoadGrid(saved, a.st.File("log.log")));
+        EXPECT_EQ(saved.RowCount(), grid.RowCount());
+        EXPECT_NE(lastText, "room again");
+        disk.Free();
+        QStringList expected{QFileInfo(avi).fileName()};
+        if (c.snapshotFits)
+            expected << QFileInfo(f.LastSnapshotPath).fileName();
+        EXPECT_EQ(a.RecordFiles(), expected) << "no temporary is left";
+    }
+}
+
+// The start after an interruption: the clip an alert was still recording is repaired and kept under its
+// snapshot's name, with a log entry; the half-written temporaries of the snapshot, clip copy, settings
+// and log writers are removed; unrelated files stay.
+TEST(AlertsRecovery, AnInterruptedClipIsRepairedAndKeptAndTheTemporariesAreRemoved) {
+    AlertStation a;
+    REQUIRE_CAMERAS();
+    const QString stem = QStringLiteral("Warning_cam1_2026.12.10_090503");
+    const QString clip = a.records + "/" + stem + ".avi";
+    const QString recording = RecordingClipPath(clip);
+    EXPECT_EQ(recording, a.records + "/." + stem + ".avi.recording");
+
+    // A clip whose writing stopped without its end: no index, no counts in its header.
+    {
+        GError* error = nullptr;
+        const QByteArray description = "videotestsrc is-live=true ! "
+                                       "video/x-raw,width=160,height=120,framerate=25/1 ! jpegenc ! avimux ! "
+                                       "filesink location=\"" +
+                                       QFile::encodeName(recording) + "\"";
+        GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+        ASSERT_TRUE(pipeline) << (error ? error->message : "");
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(recording).size() > 20000; }, 10000));
+        gst_element_set_state(pipeline, GST_STATE_NULL); // no end of stream: what a kill leaves
+        gst_object_unref(pipeline);
+    }
+    const auto hasIndex = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("idx1");
+    };
+    ASSERT_FALSE(hasIndex(recording));
+    {
+        QFile jpg(a.records + "/" + stem + ".jpg");
+        ASSERT_TRUE(jpg.open(QIODevice::WriteOnly));
+    }
+
+    // The writers' temporaries: where the file system has no unnamed temporary files, the settings and
+    // log writers write "<name>.XXXXXX" beside the file.
+    QStringList leftovers{a.st.File("log.log.Xy12Ab"), a.st.File("quelm_parrin.ini.Q1w2E3"),
+                          a.records + "/.Warning_cam2_2026.12.10_090600.jpg.0badc0de.tmp",
+                          a.records + "/Warning_cam2_2026.12.10_090600.avi.part",
+                          a.records + "/.Warning_cam2_2026.12.10_090600.avi.repair"};
+    const QStringList keep{a.st.File("notes.txt"), a.records + "/Warning_cam2_notes.avi.part.txt",
+                           a.records + "/.hidden-by-the-user"};
+    for (const QString& name : leftovers + keep) {
+        ASSERT_FALSE(name.isEmpty());
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write("x");
+    }
+    Spin(20); // the station's run begins after the files were left
+
+    a.Start();
+    TQuelmForm& f = *a.st.form;
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
+    f.WaitForRecovery();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+    for (const QString& name : keep)
+        EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(recording));
+    const quelm::test::ClipFacts after = quelm::test::ReadClip(clip);
+    ASSERT_TRUE(after.ok) << after.error.toStdString();
+    EXPECT_GT(after.durationSeconds, 0.2);
+    EXPECT_EQ(after.width, 160);
+    EXPECT_TRUE(hasIndex(clip));
+    const auto entry =
+        std::find_if(a.log.begin(), a.log.end(), [&](const Entry& e) { return e.text.contains(clip); });
+    ASSERT_NE(entry, a.log.end());
+    EXPECT_TRUE(entry->text.contains("interrupted")) << entry->text.toStdString();
     EXPECT_TRUE(a.Errors().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "ui/rled.h"
 #include "ui/stretched_image.h"
 
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -383,18 +384,53 @@ TEST(MainWindowClose, ARecordingIsStoppedAndGivenOneSecondBeforeItsConfiguration
     EXPECT_TRUE(QFileInfo(st.File("clip.avi")).size() > 0);
 }
 
-TEST(MainWindowClose, TerminationSignalRunsTheCloseSequence) {
+// The log file follows the entries while the station runs: a kill loses at most the last second.
+TEST(MainWindowLog, TheLogFileHoldsTheEntriesBeforeAnyClose) {
     Station st;
-    REQUIRE_CAMERAS();
     st.Start();
-    TQuelmForm& f = *st.form;
-    Spin(100);
-    TerminationSignals signals_;
-    signals_.OnTerminate = [&](int) { f.close(); };
-    std::raise(SIGTERM);
-    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 5000));
-    EXPECT_FALSE(st.Get("cam1", "config").isEmpty());
-    EXPECT_EQ(st.log.back().text, "Quelm logged off.");
+    const auto savedTexts = [&] {
+        LogGrid saved;
+        QStringList texts;
+        try {
+            if (LoadGrid(saved, st.File("log.log")))
+                for (int row = 0; row < saved.RowCount(); ++row)
+                    texts << saved.Cell(LogGrid::TextCol, row);
+        } catch (const LogFileError&) {
+        }
+        return texts;
+    };
+    ASSERT_TRUE(WaitFor([&] { return savedTexts().size() == 1; }, 5000)) << "no log file after the start";
+    st.logForm->AddToLog("an entry of this run", 1);
+    ASSERT_TRUE(WaitFor([&] { return savedTexts().contains("an entry of this run"); }, 5000));
+    EXPECT_FALSE(st.form->CloseSequenceDone());
+}
+
+// SIGTERM, and SIGHUP (a closed terminal, a logout), run the close sequence: the clip that is recording
+// is finished and the log is saved.
+TEST(MainWindowClose, TerminationSignalRunsTheCloseSequence) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Station st;
+        REQUIRE_CAMERAS();
+        st.SetCameraConfig(1, "cam1");
+        st.Start();
+        TQuelmForm& f = *st.form;
+        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }, 3000));
+        f.VideoCapture1->SetCaptureFileName(st.File("clip.avi"));
+        ASSERT_TRUE(f.VideoCapture1->StartCapture());
+        Spin(600);
+        TerminationSignals signals_;
+        signals_.OnTerminate = [&](int) { f.close(); };
+        std::raise(signal);
+        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 5000));
+        EXPECT_FALSE(st.Get("cam1", "config").isEmpty());
+        EXPECT_EQ(st.log.back().text, "Quelm logged off.");
+        LogGrid saved;
+        ASSERT_TRUE(LoadGrid(saved, st.File("log.log")));
+        EXPECT_EQ(saved.Cell(LogGrid::TextCol, saved.RowCount() - 1), "Quelm logged off.");
+        EXPECT_FALSE(f.VideoCapture1->Capturing());
+        EXPECT_TRUE(QFileInfo(st.File("clip.avi")).size() > 0);
+    }
 }
 
 } // namespace
