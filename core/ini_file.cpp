@@ -354,8 +354,13 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultV
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    if (const QString error = ini::EntryError(section, key, value); !error.isEmpty())
-        throw IniError(FileMessage(fileName_, error).toStdString());
+    WriteValues(section, {{key, value}});
+}
+
+void IniFile::WriteValues(const QString& section, const QList<std::pair<QString, QString>>& entries) {
+    for (const auto& [key, value] : entries)
+        if (const QString error = ini::EntryError(section, key, value); !error.isEmpty())
+            throw IniError(FileMessage(fileName_, error).toStdString());
 
     QByteArray old;
     const bool exists = QFileInfo::exists(fileName_);
@@ -369,7 +374,9 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         // A UTF-16 file is rewritten as UTF-8, the one encoding the lines are edited in.
         old = ini::Utf8Text(old);
     }
-    const QByteArray text = ini::WithValue(old, section, key, value);
+    QByteArray text = old;
+    for (const auto& [key, value] : entries)
+        text = ini::WithValue(text, section, key, value);
     if (exists && text == old)
         return;
 

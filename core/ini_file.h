@@ -3,11 +3,13 @@
 // Section and key names match without regard to case; a missing file, section or key reads as the
 // caller's default. Every write reaches disk through a temporary file and a rename.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace quelm {
 
@@ -39,6 +41,9 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value); // "1" or "0"
+    // Several values of one section in one replacement of the file: all of them reach the disk or none
+    // does (every entry is checked before anything is written).
+    void WriteValues(const QString& section, const QList<std::pair<QString, QString>>& entries);
 
 private:
     QString fileName_;

@@ -71,4 +71,41 @@ LoadedSettings LoadSettings(const IniFile& ini) {
     return out;
 }
 
+void SaveSettings(IniFile& ini, const LoadedSettings& settings) {
+    const ProgramSettings& p = settings.Settings;
+    QList<std::pair<QString, QString>> e;
+    const auto str = [&](const char* key, const QString& value) {
+        e.append({QString::fromLatin1(key), value});
+    };
+    const auto num = [&](const char* key, int value) { str(key, QString::number(value)); };
+    const auto flag = [&](const char* key, bool value) { num(key, value ? 1 : 0); };
+    str("savefolder", p.savefolder);
+    flag("manual", p.manual);
+    flag("rtvideo", p.rtvideo);
+    num("minvidlength", settings.MinVidLength);
+    flag("UseExtDets", p.UseExtDets);
+    flag("showalerts", p.showalerts);
+    flag("PlayWAV", p.PlayWAV);
+    str("PlayWAVFileName", p.PlayWAVFileName);
+    flag("SendSMS", p.SendSMS);
+    num("PhoneComPort", p.PhoneComPort);
+    str("PhoneDevice", p.PhoneDevice);
+    str("PhoneNumber", p.PhoneNumber);
+    num("PhoneLang", p.PhoneLang);
+    str("SMSText", p.SMSText);
+    flag("SendEmail", p.SendEmail);
+    str("EmailTo", p.EmailTo);
+    str("EmailServer", p.EmailServer);
+    num("EmailPort", p.EmailPort);
+    str("EmailFrom", p.EmailFrom);
+    str("EmailUserName", p.EmailUserName);
+    str("EmailPass", p.EmailPass);
+    num("EmailSecurity", p.EmailSecurity);
+    str("LangFile", p.LangFile);
+    flag("UsePass", p.UsePass);
+    str("Pass", p.Pass);
+    str("Skin", settings.Skin);
+    ini.WriteValues(QString::fromLatin1(kSettingsSection), e);
+}
+
 } // namespace quelm

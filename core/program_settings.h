@@ -54,6 +54,11 @@ struct LoadedSettings {
 // reads as the default; byte-sized keys keep their low 8 bits.
 LoadedSettings LoadSettings(const IniFile& ini);
 
+// Writes every key of section "quelm" (the record's fields, "minvidlength" and "Skin") in one replacement
+// of the settings file through its temporary file: afterwards the file holds all of them or, when it
+// throws IniError, is as it was. "savefolder" is written as given, so pass the text the user typed.
+void SaveSettings(IniFile& ini, const LoadedSettings& settings);
+
 // The serial device of the SMS modem: "PhoneDevice" when it is set (/dev/ttyUSB0, /dev/ttyACM0, ...),
 // else the device of COM port number "PhoneComPort": port N is /dev/ttyS(N-1), so COM1 is /dev/ttyS0.
 // Empty when neither names a port (PhoneComPort 0).

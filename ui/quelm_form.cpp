@@ -17,6 +17,7 @@
 #include "ui/rled.h"
 #include "ui/status_icons.h"
 #include "ui/stretched_image.h"
+#include "ui/theme_manager.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -361,7 +362,7 @@ void TQuelmForm::LoadSettings() {
     const LoadedSettings loaded = quelm::LoadSettings(IniFile(SettingsFileName()));
     FSettings = loaded.Settings;
     Alerter1->SetAlertLength(loaded.MinVidLength);
-    // The visual theme ("Skin") is read with the rest and has no use here: the desktop's style applies.
+    ApplyTheme(loaded.Skin);
     // The SMS sender's serial device and alphabet.
     if (FSettings.SendSMS) {
         AlertPhone->SetPort(PhonePortDevice(FSettings));

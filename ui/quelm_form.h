@@ -40,6 +40,7 @@ class TCameraOptionsForm;
 class TGraphConfig;
 class TLogForm;
 class TPhone;
+class TQuelmOptionsForm;
 class TRLed;
 class TStretchedImage;
 class TVideoCapture;
@@ -237,6 +238,12 @@ public:
     // The language of "LangFile" applied to the window's captions and hints: at start-up and after the
     // program options are applied. Message texts change only at the next start.
     void ApplyLanguage();
+    // "Program Options": fills the options dialog from the running program, shows it modally and, when
+    // the user applies, writes every setting to the settings file in one pass and applies them.
+    void POButtonClick();
+    // The options dialog, created by the first POButtonClick; null before.
+    TQuelmOptionsForm* OptionsForm() const { return FOptionsForm; }
+
     // "Log List": the log window in the current language, shown when hidden and hidden when shown.
     void LOButtonClick();
 
@@ -348,6 +355,10 @@ private:
     // Logs a parallel-port failure once and its end once.
     void ReportLptPort();
 
+    // Stores the options dialog's settings and applies those that take effect at once; the error text,
+    // empty on success.
+    QString ApplyOptions(const LoadedSettings& settings);
+
     void AddLog(const QString& text, std::uint8_t kind);
     void AddLog(LangKey key, std::uint8_t kind) { AddLog(Lang(key), kind); }
     void SaveLog();
@@ -356,6 +367,7 @@ private:
     TLogForm* FLogForm = nullptr;
     TWarningForm* FWarningForm = nullptr;
     TWarningFilesForm* FWarningFilesForm = nullptr;
+    TQuelmOptionsForm* FOptionsForm = nullptr; // a child window of this one
     SoundPlayer* FAlertSound = nullptr;
     // Snapshots being made durable on worker threads, oldest first.
     std::vector<std::future<SnapshotResult>> FSnapshotCommits;

@@ -160,6 +160,101 @@ TEST(SettingsLoad, EmailSecurityReadsZeroOneOrTwoAndAnythingElseAsNone) {
             << c.value.constData();
 }
 
+TEST(SettingsSave, EveryKeyIsWrittenInOnePassAndReadsBackWhileOtherLinesStay) {
+    TempDir dir;
+    const QString fn = dir.file("quelm_parrin.ini");
+    const QByteArray before =
+        "; kept\r\n[MoveDAlg1]\r\nthreshold1=40\r\n[quelm]\r\nmanual=1\r\nUnknown=x\r\n";
+    {
+        QFile f(fn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    quelm::LoadedSettings in;
+    quelm::ProgramSettings& p = in.Settings;
+    p.savefolder = "/srv/rec";
+    p.manual = false;
+    p.rtvideo = false;
+    p.UseExtDets = false;
+    p.showalerts = false;
+    p.PlayWAV = true;
+    p.PlayWAVFileName = "  /snd/alarm.wav  "; // surrounding blanks survive through quotes
+    p.SendSMS = true;
+    p.PhoneComPort = 3;
+    p.PhoneDevice = "/dev/ttyS2";
+    p.PhoneNumber = "79001234567";
+    p.PhoneLang = 1;
+    p.SMSText = "Тревога!";
+    p.SendEmail = true;
+    p.EmailTo = "a@b.c";
+    p.EmailServer = "mail.b.c";
+    p.EmailPort = 465;
+    p.EmailFrom = "cam@b.c";
+    p.EmailUserName = "cam";
+    p.EmailPass = "p=w;d";
+    p.EmailSecurity = 2;
+    p.LangFile = "Default (English)";
+    p.UsePass = true;
+    p.Pass = "abc123";
+    in.MinVidLength = 3600;
+    in.Skin = "Dark";
+    IniFile ini(fn);
+    quelm::SaveSettings(ini, in);
+
+    const auto out = LoadSettings(ini);
+    const quelm::ProgramSettings& q = out.Settings;
+    EXPECT_EQ(q.savefolder, "/srv/rec/");
+    EXPECT_EQ(ini.ReadString("quelm", "savefolder", ""), "/srv/rec");
+    EXPECT_FALSE(q.manual);
+    EXPECT_FALSE(q.rtvideo);
+    EXPECT_FALSE(q.UseExtDets);
+    EXPECT_FALSE(q.showalerts);
+    EXPECT_TRUE(q.PlayWAV);
+    EXPECT_EQ(q.PlayWAVFileName, p.PlayWAVFileName);
+    EXPECT_TRUE(q.SendSMS);
+    EXPECT_EQ(q.PhoneComPort, 3);
+    EXPECT_EQ(q.PhoneDevice, p.PhoneDevice);
+    EXPECT_EQ(q.PhoneNumber, p.PhoneNumber);
+    EXPECT_EQ(q.PhoneLang, 1);
+    EXPECT_EQ(q.SMSText, p.SMSText);
+    EXPECT_TRUE(q.SendEmail);
+    EXPECT_EQ(q.EmailTo, p.EmailTo);
+    EXPECT_EQ(q.EmailServer, p.EmailServer);
+    EXPECT_EQ(q.EmailPort, 465);
+    EXPECT_EQ(q.EmailFrom, p.EmailFrom);
+    EXPECT_EQ(q.EmailUserName, p.EmailUserName);
+    EXPECT_EQ(q.EmailPass, p.EmailPass);
+    EXPECT_EQ(q.EmailSecurity, 2);
+    EXPECT_EQ(q.LangFile, p.LangFile);
+    EXPECT_TRUE(q.UsePass);
+    EXPECT_EQ(q.Pass, p.Pass);
+    EXPECT_EQ(out.MinVidLength, 3600);
+    EXPECT_EQ(out.Skin, "Dark");
+    // The other sections and unknown keys stay, and the new lines take the file's own line end.
+    EXPECT_EQ(ini.ReadInteger("MoveDAlg1", "threshold1", 0), 40);
+    EXPECT_EQ(ini.ReadString("quelm", "Unknown", ""), "x");
+    const QByteArray after = ini.ReadText();
+    EXPECT_TRUE(after.startsWith("; kept\r\n[MoveDAlg1]\r\nthreshold1=40\r\n[quelm]\r\n"));
+    EXPECT_EQ(after.count("\n"), after.count("\r\n"));
+}
+
+TEST(SettingsSave, AValueTheFileCannotHoldWritesNothing) {
+    TempDir dir;
+    const QString fn = dir.file("quelm_parrin.ini");
+    const QByteArray before = "[quelm]\nmanual=1\n";
+    {
+        QFile f(fn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    quelm::LoadedSettings in;
+    in.Settings.savefolder = "/new";
+    in.Settings.SMSText = "two\nlines"; // a line break cannot be stored
+    IniFile ini(fn);
+    EXPECT_THROW(quelm::SaveSettings(ini, in), quelm::IniError);
+    EXPECT_EQ(ini.ReadText(), before);
+}
+
 TEST(ProgramFolder, HomeVariableThenWritableExecutableFolderThenDataHome) {
     using quelm::ProgramFolderInputs;
     const struct {

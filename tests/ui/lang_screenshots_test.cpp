@@ -4,6 +4,7 @@
 #include "core/lang_strings.h"
 #include "mainwin_station.h"
 #include "support/file_bytes.h"
+#include "support/framed_picture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,26 +17,10 @@
 namespace {
 
 using namespace quelm;
+using test::Framed;
 using test::Spin;
 using test::Station;
 using test::WaitFor;
-
-constexpr int kTitleHeight = 26;
-
-// The window's picture under a plain title bar that carries its title.
-QImage Framed(QWidget* window, const QImage& content) {
-    QImage out(content.width() + 2, content.height() + kTitleHeight + 1, QImage::Format_RGB32);
-    out.fill(QColor(60, 63, 65));
-    QPainter p(&out);
-    p.drawImage(1, kTitleHeight, content);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(QColor(230, 230, 230));
-    p.drawText(QRect(8, 0, out.width() - 16, kTitleHeight), Qt::AlignVCenter | Qt::AlignLeft,
-               window->windowTitle());
-    return out;
-}
 
 QWidget* ShownToolTip() {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -11,6 +11,7 @@
 #include "ui/log_form.h"
 #include "ui/password_form.h"
 #include "ui/quelm_form.h"
+#include "ui/quelm_options_form.h"
 #include "ui/warning_files_form.h"
 
 #include <QAbstractButton>
@@ -61,6 +62,7 @@ const std::vector<TranslatedWindow>& TranslatedWindows() {
          [](const QString&) { return std::make_unique<TFGraphConfig>(TCaptureDeviceNames{}); },
          {"GradBtn3"}},
         {"CameraOptionsForm", [](const QString&) { return std::make_unique<TCameraOptionsForm>(); }},
+        {"QuelmOptionsForm", [](const QString&) { return std::make_unique<TQuelmOptionsForm>(); }},
     };
     return windows;
 }
