@@ -87,10 +87,12 @@ void TQuelmForm::BuildMenu() {
     ALMenu->setProperty(kBreakProperty, true);
     MenuHelp->setProperty(kBreakProperty, true);
 
-    // The program options, capture settings, camera options and records browser windows are wired
-    // when they exist; until then their items are shown disabled.
-    for (QAction* a : {POMenu, CSCamera1, COCamera1, CSCamera2, COCamera2, ALMenu})
-        a->setEnabled(false);
+    connect(POMenu, &QAction::triggered, this, [this] { POButtonClick(); });
+    connect(CSCamera1, &QAction::triggered, this, [this] { ConfigureCamera(1); });
+    connect(CSCamera2, &QAction::triggered, this, [this] { ConfigureCamera(2); });
+    connect(COCamera1, &QAction::triggered, this, [this] { COButtonClick(1); });
+    connect(COCamera2, &QAction::triggered, this, [this] { COButtonClick(2); });
+    connect(ALMenu, &QAction::triggered, this, [this] { ALButtonClick(); });
     connect(LLMenu, &QAction::triggered, this, [this] { LOButtonClick(); });
     connect(MenuHelp, &QAction::triggered, this, [this] { MenuHelpClick(); });
     connect(MenuAbout, &QAction::triggered, this, [this] { AboutClick(); });

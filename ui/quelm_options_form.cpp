@@ -1,6 +1,7 @@
 #include "ui/quelm_options_form.h"
 
 #include "core/lang_file.h"
+#include "core/password_hash.h"
 #include "ui/form_translation.h"
 #include "ui/theme_manager.h"
 
@@ -86,8 +87,7 @@ std::uint8_t ComPortNumber(const QString& location) {
 }
 
 QString ProgramPasswordHash(const QString& password) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return PasswordHash(password);
 }
 
 TQuelmOptionsForm::TQuelmOptionsForm(QWidget* parent)

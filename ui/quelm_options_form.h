@@ -38,7 +38,7 @@ SerialPortLister SetSerialPortLister(SerialPortLister lister);
 // The COM number of a port: N + 1 for /dev/ttySN (so /dev/ttyS0 is COM1), 0 for any other device and for
 // numbers beyond 255.
 std::uint8_t ComPortNumber(const QString& location);
-// The program password's hash as stored in "Pass".
+// The program password's hash as stored in "Pass": salted, in the self-describing form of PasswordHash.
 QString ProgramPasswordHash(const QString& password);
 
 class TQuelmOptionsForm : public QDialog {

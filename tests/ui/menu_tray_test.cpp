@@ -68,9 +68,9 @@ TEST(MenuCommands, MenuHoldsEveryItemInOrderWithItsTagAndPopsUpAtTheButton) {
     TQuelmForm& f = *st.form;
     const std::vector<Item> top = Items(f.InfoPopupMenu);
     const std::vector<Item> expectedTop = {
-        {"POMenu", "Program Options", 0, false, false}, {"Camera1", "Camera #1", 0, true, false},
-        {"Camera2", "Camera #2", 0, true, false},       {"ALMenu", "Alerts List", 0, false, true},
-        {"LLMenu", "Log List", 0, true, false},         {"MenuHelp", "Help", 0, true, true},
+        {"POMenu", "Program Options", 0, true, false}, {"Camera1", "Camera #1", 0, true, false},
+        {"Camera2", "Camera #2", 0, true, false},      {"ALMenu", "Alerts List", 0, true, true},
+        {"LLMenu", "Log List", 0, true, false},        {"MenuHelp", "Help", 0, true, true},
         {"MenuAbout", "About", 0, true, false},
     };
     ASSERT_EQ(top.size(), expectedTop.size());
@@ -78,7 +78,7 @@ TEST(MenuCommands, MenuHoldsEveryItemInOrderWithItsTagAndPopsUpAtTheButton) {
         SCOPED_TRACE(expectedTop[i].name.toStdString());
         EXPECT_EQ(top[i].name, expectedTop[i].name);
         EXPECT_EQ(top[i].caption, expectedTop[i].caption);
-        EXPECT_EQ(top[i].enabled, expectedTop[i].enabled); // windows not built yet: disabled, not inert
+        EXPECT_EQ(top[i].enabled, expectedTop[i].enabled);
         EXPECT_EQ(top[i].startsColumn, expectedTop[i].startsColumn);
     }
     for (int n = 1; n <= 2; ++n) {
@@ -92,9 +92,8 @@ TEST(MenuCommands, MenuHoldsEveryItemInOrderWithItsTagAndPopsUpAtTheButton) {
         EXPECT_EQ(sub[2].caption, "Algorithm Options");
         for (const Item& i : sub)
             EXPECT_EQ(i.tag, n) << i.name.toStdString();
-        EXPECT_FALSE(sub[0].enabled);
-        EXPECT_FALSE(sub[1].enabled);
-        EXPECT_TRUE(sub[2].enabled);
+        for (const Item& i : sub)
+            EXPECT_TRUE(i.enabled) << i.name.toStdString();
     }
 
     // The pop-up point: window left + WarningPanel left + X - 160, window top + MenuButton top + Y + 32.

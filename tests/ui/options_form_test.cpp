@@ -2,6 +2,7 @@
 // one-pass apply and what takes effect at once, the checks that keep the file as it was, the port list,
 // the password rules and the themes.
 #include "alert/alerter.h"
+#include "core/password_hash.h"
 #include "mainwin_station.h"
 #include "support/file_bytes.h"
 #include "support/framed_picture.h"
@@ -302,12 +303,12 @@ TEST(OptionsDialog, PasswordBoxRules) {
         bool checked;
         const char* typed;
         bool usePassAfter;
-        QString passAfter;
+        const char* passwordAfter; // the password the stored hash is of
     } cases[] = {
-        {true, true, "", true, oldHash},                       // checked, empty: both kept
-        {false, true, "", false, oldHash},                     // checked, empty: both kept
-        {true, true, "new", true, ProgramPasswordHash("new")}, // a new password
-        {true, false, "", false, oldHash},                     // off; the hash stays
+        {true, true, "", true, "old"},    // checked, empty: both kept
+        {false, true, "", false, "old"},  // checked, empty: both kept
+        {true, true, "new", true, "new"}, // a new password
+        {true, false, "", false, "old"},  // off; the hash stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -323,11 +324,14 @@ TEST(OptionsDialog, PasswordBoxRules) {
             EXPECT_TRUE(d.PasswordEdit->text().isEmpty()) << "the typed password is not kept";
         });
         EXPECT_EQ(st.form->Settings().UsePass, c.usePassAfter);
-        EXPECT_EQ(st.form->Settings().Pass, c.passAfter);
         EXPECT_EQ(st.Get("quelm", "UsePass"), c.usePassAfter ? "1" : "0");
-        EXPECT_EQ(st.Get("quelm", "Pass"), c.passAfter);
+        EXPECT_EQ(st.Get("quelm", "Pass"), st.form->Settings().Pass);
+        if (QLatin1String(c.passwordAfter) == QLatin1String("old")) {
+            EXPECT_EQ(st.form->Settings().Pass, oldHash);
+        }
+        EXPECT_TRUE(PasswordMatches(QString::fromLatin1(c.passwordAfter), st.form->Settings().Pass));
+        EXPECT_FALSE(st.form->Settings().Pass.contains(QLatin1String(c.passwordAfter)));
     }
-    EXPECT_NE(ProgramPasswordHash("a"), ProgramPasswordHash("b"));
 }
 
 TEST(OptionsDialog, TheLanguageListAndTheLanguageAppliedAtOnce) {
