@@ -177,6 +177,36 @@ bool TVideoCapture::StopPreview() {
     return true;
 }
 
+namespace {
+
+// Whether every format the encoder can put out is JPEG (JFIF frames, which readers take as full range).
+bool EncodesJpeg(GstElement* encoder) {
+    gst::Pad src = gst::Pad::Adopt(gst_element_get_static_pad(encoder, "src"));
+    if (!src)
+        return false;
+    gst::Caps caps = gst::Caps::Adopt(gst_pad_query_caps(src.get(), nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
+        return false;
+    for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i)
+        if (!gst_structure_has_name(gst_caps_get_structure(caps.get(), i), "image/jpeg"))
+            return false;
+    return true;
+}
+
+// Links the converter to the clip's encoder. A JPEG encoder gets RGB: it then makes the full-range
+// YCbCr that JPEG readers expect, where a camera's video-range YUV handed over as it is would decode
+// with black at 16 instead of 0 (a clip paler than the snapshot of the same moment).
+bool LinkToEncoder(GstElement* converter, GstElement* encoder) {
+    if (EncodesJpeg(encoder)) {
+        gst::Caps rgb = gst::Caps::Adopt(gst_caps_from_string("video/x-raw,format=BGRx"));
+        if (gst_element_link_filtered(converter, encoder, rgb.get()))
+            return true;
+    }
+    return gst_element_link(converter, encoder) != FALSE;
+}
+
+} // namespace
+
 bool TVideoCapture::SetCaptureStreamsActive(bool Active) {
     if (!FGraph || !FGraph->Pipeline)
         return false;
@@ -205,7 +235,7 @@ bool TVideoCapture::SetCaptureStreamsActive(bool Active) {
     bool linked = gst_element_link(vqueue.get(), vconvert.get());
     if (FGraph->VComp) {
         gst_bin_add(bin, FGraph->VComp.get());
-        linked = linked && gst_element_link(vconvert.get(), FGraph->VComp.get()) &&
+        linked = linked && LinkToEncoder(vconvert.get(), FGraph->VComp.get()) &&
                  gst_element_link(FGraph->VComp.get(), rec->Mux.get());
     } else {
         linked = linked && gst_element_link(vconvert.get(), rec->Mux.get());

@@ -162,3 +162,70 @@ TEST(CaptureRecordingFile, TheClipIsRenamedOnOneDiskAndCopiedAcrossDisks) {
 
 } // namespace
 } // namespace quelm::test
+
+namespace quelm::test {
+namespace {
+
+// The mean of every colour byte of the clip's first frame, decoded to RGB; -1 when none decodes.
+double FirstFrameMean(const QString& path, bool jpeg) {
+    const QString description =
+        QStringLiteral("filesrc location=\"%1\" ! avidemux ! %2 videoconvert ! video/x-raw,format=RGB ! "
+                       "appsink name=out sync=false")
+            .arg(path, jpeg ? QStringLiteral("jpegdec !") : QString());
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return -1;
+    }
+    g_clear_error(&error);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, "try-pull-sample", static_cast<GstClockTime>(10 * GST_SECOND), &sample);
+    double mean = -1;
+    if (sample) {
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            double sum = 0;
+            for (gsize i = 0; i < map.size; ++i)
+                sum += map.data[i];
+            mean = map.size ? sum / static_cast<double>(map.size) : -1;
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return mean;
+}
+
+// A camera sending video-range YUV (as webcams do) films a black scene: the clip's frames decode to
+// black, as the snapshot of the same picture does, whether the clip is raw or JPEG frames.
+TEST(CaptureRecordingColours, BlackStaysBlackInTheClip) {
+    VirtualDevices devices(QStringLiteral("Test Camera=videotestsrc is-live=true pattern=black ! "
+                                          "video/x-raw,format=YUY2,width=320,height=240"));
+    for (const char* compressor : {"", "JPEG image encoder"}) {
+        SCOPED_TRACE(compressor);
+        RecordedMessages boxes;
+        TempDir dir;
+        TVideoCapture vc;
+        Configure(vc, false);
+        vc.SetCaptureFileName(dir.file("clip.avi"));
+        ASSERT_TRUE(vc.Init());
+        vc.ChooseDevices("Test Camera", "", true);
+        vc.ChooseCompressors(compressor, "", false);
+        ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
+        ASSERT_TRUE(vc.StartCapture(false));
+        Pump(600);
+        ASSERT_TRUE(vc.StopCapture());
+        const double mean = FirstFrameMean(dir.file("clip.avi"), *compressor != '\0');
+        ASSERT_GE(mean, 0) << "no frame decoded";
+        EXPECT_LT(mean, 3.0) << "black decodes to " << mean;
+    }
+}
+
+} // namespace
+} // namespace quelm::test
