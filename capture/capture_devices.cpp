@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace quelm {
 
@@ -43,7 +44,8 @@ TCapDeviceList& DeviceList(TDeviceCategory category) {
     return ACompDeviceList;
 }
 
-bool AddDeviceEntry(TCapDeviceList& list, const QString& friendlyName, const TMoniker& moniker) {
+bool AddDeviceEntry(TCapDeviceList& list, const QString& friendlyName, const TMoniker& moniker,
+                    const QString& devicePath) {
     int begin = 0;
     int end = friendlyName.size();
     while (begin < end && friendlyName.at(begin).unicode() <= 32)
@@ -56,7 +58,7 @@ bool AddDeviceEntry(TCapDeviceList& list, const QString& friendlyName, const TMo
     const auto n = 1 + std::count_if(list.begin(), list.end(),
                                      [&](const TCapDeviceInfo& e) { return e.DeviceName == name; });
     if (n > 1)
-        name += QString(" (%1)").arg(n);
+        name += devicePath.isEmpty() ? QString(" (%1)").arg(n) : QString(" (%1)").arg(devicePath);
     list.push_back({friendlyName, name, moniker});
     return true;
 }
@@ -86,8 +88,11 @@ void DeliverDeviceChange(const gst::Device& device, bool added) {
     if (!DeviceList(category).empty())
         EnumerateDevices(category, DeviceList(category));
     gst::GStr name{gst_device_get_display_name(device.get())};
-    const TDeviceChange change{added, category, QString::fromUtf8(name.c_str()).trimmed(),
-                               TMoniker(GST_OBJECT(device.get()))};
+    TDeviceChange change{added, category, QString::fromUtf8(name.c_str()).trimmed(), QString(),
+                         TMoniker(GST_OBJECT(device.get()))};
+    for (const TCapDeviceInfo& entry : DeviceList(category))
+        if (entry.Moniker == change.Moniker)
+            change.ListName = entry.DeviceNameInList;
     const std::vector<Subscriber> subscribers = Subscribers(); // a handler may unsubscribe
     for (const Subscriber& s : subscribers)
         if (std::any_of(Subscribers().begin(), Subscribers().end(),
@@ -120,11 +125,36 @@ GstBusSyncReply MonitorBusSync(GstBus*, GstMessage* message, gpointer) {
 // enumeration reads the lists of its running providers instead of starting the platform's providers anew
 // (a sound server connection with its descriptors and mappings per enumeration otherwise), and it reports
 // devices plugged in or out. A provider that cannot run (no sound server) is probed once, at the start.
+struct TProbedDevice {
+    gst::Device Device;
+    std::string Provider; // the factory name of the provider that listed it
+};
+
 struct TSourceMonitor {
     GstDeviceMonitor* Monitor = nullptr;
     std::vector<GstDeviceProvider*> Running; // one reference each, for the program's life
-    std::vector<gst::Device> Probed;         // the devices of providers that do not run
+    std::vector<TProbedDevice> Probed;       // the devices of providers that do not run
 };
+
+std::string ProviderName(GstDeviceProvider* provider) {
+    GstDeviceProviderFactory* factory = gst_device_provider_get_factory(provider);
+    return factory ? GST_OBJECT_NAME(factory) : "";
+}
+
+// The device path a source names itself by: the camera's node, the sound card, or the server's object.
+QString DevicePath(GstDevice* device) {
+    GstStructure* props = gst_device_get_properties(device);
+    if (!props)
+        return {};
+    QString path;
+    for (const char* key : {"device.path", "api.v4l2.path", "api.alsa.path", "device.string", "object.path"})
+        if (const char* value = gst_structure_get_string(props, key); value && *value) {
+            path = QString::fromUtf8(value);
+            break;
+        }
+    gst_structure_free(props);
+    return path;
+}
 
 const TSourceMonitor& SourceMonitor() {
     static const TSourceMonitor* const monitor = [] {
@@ -146,7 +176,7 @@ const TSourceMonitor& SourceMonitor() {
             }
             GList* devices = gst_device_provider_get_devices(provider);
             for (GList* l = devices; l; l = l->next)
-                m->Probed.push_back(gst::Device::Ref(GST_DEVICE(l->data)));
+                m->Probed.push_back({gst::Device::Ref(GST_DEVICE(l->data)), *n});
             g_list_free_full(devices, gst_object_unref);
             gst_object_unref(provider);
         }
@@ -159,11 +189,26 @@ const TSourceMonitor& SourceMonitor() {
 void EnumerateSources(const char* deviceClass, TCapDeviceList& list) {
     const TSourceMonitor& monitor = SourceMonitor();
     gst::SyncVirtualDevices();
+    // A provider that stands in for others (a media server that lists the cameras and sound cards the
+    // kernel's providers list too) hides them, as the device monitor's own list does, so that each
+    // device is listed once.
+    std::vector<std::string> hidden;
+    for (GstDeviceProvider* provider : monitor.Running) {
+        gchar** names = gst_device_provider_get_hidden_providers(provider);
+        for (gchar** n = names; n && *n; ++n)
+            hidden.emplace_back(*n);
+        g_strfreev(names);
+    }
+    const auto isHidden = [&](const std::string& name) {
+        return std::find(hidden.begin(), hidden.end(), name) != hidden.end();
+    };
     GList* devices = nullptr;
     for (GstDeviceProvider* provider : monitor.Running)
-        devices = g_list_concat(devices, gst_device_provider_get_devices(provider));
-    for (const gst::Device& device : monitor.Probed)
-        devices = g_list_append(devices, gst_object_ref(device.get()));
+        if (!isHidden(ProviderName(provider)))
+            devices = g_list_concat(devices, gst_device_provider_get_devices(provider));
+    for (const TProbedDevice& probed : monitor.Probed)
+        if (!isHidden(probed.Provider))
+            devices = g_list_append(devices, gst_object_ref(probed.Device.get()));
     std::vector<GstDevice*> real, virtuals;
     for (GList* l = devices; l; l = l->next) {
         GstDevice* device = GST_DEVICE(l->data);
@@ -177,7 +222,8 @@ void EnumerateSources(const char* deviceClass, TCapDeviceList& list) {
     for (const auto* group : {&real, &virtuals}) {
         for (GstDevice* device : *group) {
             gst::GStr name{gst_device_get_display_name(device)};
-            AddDeviceEntry(list, QString::fromUtf8(name.c_str()), TMoniker(GST_OBJECT(device)));
+            AddDeviceEntry(list, QString::fromUtf8(name.c_str()), TMoniker(GST_OBJECT(device)),
+                           DevicePath(device));
         }
     }
     g_list_free_full(devices, gst_object_unref);

@@ -34,7 +34,7 @@ private:
 
 struct TCapDeviceInfo {
     QString DeviceName;       // the friendly name exactly as read
-    QString DeviceNameInList; // trimmed name, " (n)" appended for the n-th device of that name
+    QString DeviceNameInList; // trimmed name, " (path)" or " (n)" appended for the n-th device of that name
     TMoniker Moniker;
 };
 
@@ -50,9 +50,12 @@ extern TCapDeviceList ACompDeviceList;
 TCapDeviceList& DeviceList(TDeviceCategory category);
 
 // Appends one enumerated device under the naming rule: blanks (and control characters) trimmed at both
-// ends, skipped when nothing is left, " (n)" for the n-th device whose name equals the trimmed name.
-// Returns whether an entry was added.
-bool AddDeviceEntry(TCapDeviceList& list, const QString& friendlyName, const TMoniker& moniker);
+// ends, skipped when nothing is left; the n-th device (n > 1) whose name equals the trimmed name gets its
+// device path in brackets, " (/dev/video2)", so that two cameras of one model can be told apart, or
+// " (n)" when it has no path. The first keeps the bare name, so its saved configurations stay valid
+// whether or not its twin is plugged in. Returns whether an entry was added.
+bool AddDeviceEntry(TCapDeviceList& list, const QString& friendlyName, const TMoniker& moniker,
+                    const QString& devicePath = QString());
 
 // Empties the list and fills it again: sources from the program's one device monitor (started at the
 // first enumeration and kept running), compressors from the plugin registry.
@@ -66,7 +69,8 @@ void ClearDeviceLists();
 struct TDeviceChange {
     bool Added = false;
     TDeviceCategory Category = TDeviceCategory::VideoInput;
-    QString Name; // the display name, trimmed
+    QString Name;     // the display name, trimmed
+    QString ListName; // its name in the source list (an arrival); empty when it is not listed
     TMoniker Moniker;
 };
 using TDeviceChangeHandler = std::function<void(const TDeviceChange&)>;

@@ -177,8 +177,11 @@ std::vector<VirtualEntry> ConfiguredDevices() {
 
 GstDevice* NewVirtualDevice(const VirtualEntry& entry, int order) {
     GstCaps* caps = ProbeCaps(entry.Description, entry.Video);
-    GstStructure* props = gst_structure_new("quelm-virtual-device", "description", G_TYPE_STRING,
-                                            entry.Description.constData(), nullptr);
+    // Its place among the configured devices stands for a device path: "virtual:2" is the second.
+    const QByteArray path = "virtual:" + QByteArray::number(order + 1);
+    GstStructure* props =
+        gst_structure_new("quelm-virtual-device", "description", G_TYPE_STRING, entry.Description.constData(),
+                          "device.path", G_TYPE_STRING, path.constData(), nullptr);
     auto* device = static_cast<QuelmVirtualDevice*>(g_object_new(
         quelm_virtual_device_get_type(), "display-name", entry.Name.constData(), "device-class",
         entry.Video ? "Video/Source" : "Audio/Source", "caps", caps, "properties", props, nullptr));

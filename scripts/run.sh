@@ -23,6 +23,11 @@ fi
 
 if compgen -G "/dev/video*" >/dev/null; then
   echo "run: camera found; starting Quelm in its program folder"
+  # The program folder is also the working folder: the first-run note and the idle capture files go
+  # there, not into the source tree.
+  home="${QUELM_HOME:-$root/build/run}"
+  mkdir -p "$home"
+  cd "$home"
   exec "$root/build/run/quelm" "$@"
 fi
 
@@ -54,4 +59,5 @@ export QUELM_VIRTUAL_PARPORT="${QUELM_VIRTUAL_PARPORT:-$demo/parport}"
 export QUELM_HOME="$demo"
 export QUELM_VIRTUAL_CAMERAS="cam1=videotestsrc is-live=true pattern=ball;cam2=videotestsrc is-live=true pattern=ball motion=sweep foreground-color=0xffffcc00 background-color=0xff102040"
 echo "run: no camera found; starting the demonstration in $demo with two virtual cameras"
+cd "$demo"
 exec "$root/build/run/quelm" "$@"

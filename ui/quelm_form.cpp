@@ -8,6 +8,7 @@
 #include "core/ini_file.h"
 #include "core/lang_file.h"
 #include "core/program_folder.h"
+#include "core/safe_file.h"
 #include "detector/alg_thread.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
@@ -332,6 +333,8 @@ void TQuelmForm::FormCreate() {
         Notebook2->setVisible(false);
         SetClientSize(width(), CtrlPanel1->height());
     }
+    if (FFirstStart)
+        WriteFirstStartNote();
     FirstRunNote();
 }
 
@@ -373,6 +376,17 @@ void TQuelmForm::LoadSettings() {
     // start entry is already in the chosen language.
     ApplyLanguage();
     LoadLangStrings(FSettings.LangFile);
+}
+
+void TQuelmForm::WriteFirstStartNote() {
+    const QString first = QDir::current().filePath(QLatin1String(kFirstRunNote));
+    if (QFile::exists(first) || QFile::exists(QDir::current().filePath(QLatin1String(kFeedbackNote))))
+        return;
+    const QString text = FirstStartNoteText(VideoCapture1->GetVCapDeviceNames(false), SettingsFileName());
+    const QString error = ReplaceFileContent(first, text.toUtf8());
+    if (!error.isEmpty())
+        std::fprintf(stderr, "quelm: cannot write the first-run note %s: %s\n", qPrintable(first),
+                     qPrintable(error));
 }
 
 void TQuelmForm::FirstRunNote() {

@@ -48,6 +48,10 @@ class TWarningForm;
 class TWarningFilesForm;
 
 // A timer with the integer tag the restore timers use to tell the start-up restore from later ones.
+// The first-run note of a start without a settings file: the cameras taken from the video devices
+// (the first for camera 1, the second for camera 2), how to choose others, and where the settings are.
+QString FirstStartNoteText(const QStringList& videoDevices, const QString& settingsFile);
+
 class TTaggedTimer : public QTimer {
     Q_OBJECT
 public:
@@ -312,6 +316,9 @@ private:
     void CreateDetector(int N);
     void LoadSettings();
     void FirstRunNote();
+    // A start without a settings file leaves a first-run note in the working folder, unless one is
+    // there: which cameras were taken and how to choose others.
+    void WriteFirstStartNote();
     void RestoreCameraConfig(int N, const class IniFile& ini);
     void StartStopAlg(int N);
     void AlgButtonMouseDown(int N);

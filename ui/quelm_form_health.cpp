@@ -120,7 +120,9 @@ void TQuelmForm::DeviceArrived(const TDeviceChange& change) {
     for (int N = 1; N <= 2; ++N) {
         const auto i = static_cast<std::size_t>(N - 1);
         const TGraphConfig* config = ConfigOf(N);
-        if (FCameraLost[i] && config && config->VCapSource.trimmed() == change.Name &&
+        // A twin of another camera is known by its list name, which carries its device path.
+        const QString arrived = change.ListName.isEmpty() ? change.Name : change.ListName;
+        if (FCameraLost[i] && config && config->VCapSource.trimmed() == arrived &&
             !VideoCaptureOf(N)->Previewing()) {
             FRetryMs[i] = kRetryFirstMs;
             FRetryTimers[i]->start(0);

@@ -6,20 +6,25 @@
 namespace quelm::test {
 namespace {
 
-TEST(CaptureDeviceNames, RepeatsAreNumberedAndBlankNamesSkipped) {
+TEST(CaptureDeviceNames, RepeatsCarryTheirDevicePathOrNumberAndBlankNamesAreSkipped) {
     struct Case {
         QStringList friendly;
+        QStringList paths; // empty: the devices have no path
         QStringList listed;
     };
     const Case cases[] = {
-        {{"USB Camera", "USB Camera", "USB Camera"}, {"USB Camera", "USB Camera (2)", "USB Camera (3)"}},
-        {{"", "   ", "\t", "Cam"}, {"Cam"}},
-        {{"  Cam  ", "Cam", "Other", "Cam"}, {"Cam", "Cam", "Other", "Cam (2)"}},
+        {{"USB Camera", "USB Camera", "USB Camera"}, {}, {"USB Camera", "USB Camera (2)", "USB Camera (3)"}},
+        {{"USB Camera", "USB Camera", "Other"},
+         {"/dev/video0", "/dev/video2", "/dev/video4"},
+         {"USB Camera", "USB Camera (/dev/video2)", "Other"}},
+        {{"Cam", "Cam", "Cam"}, {"/dev/video0", "", "/dev/video4"}, {"Cam", "Cam (2)", "Cam (/dev/video4)"}},
+        {{"", "   ", "\t", "Cam"}, {}, {"Cam"}},
+        {{"  Cam  ", "Cam", "Other", "Cam"}, {}, {"Cam", "Cam", "Other", "Cam (2)"}},
     };
     for (const Case& c : cases) {
         TCapDeviceList list;
-        for (const QString& name : c.friendly)
-            AddDeviceEntry(list, name, TMoniker());
+        for (int i = 0; i < c.friendly.size(); ++i)
+            AddDeviceEntry(list, c.friendly[i], TMoniker(), c.paths.value(i));
         EXPECT_EQ(DeviceNames(list), c.listed) << c.friendly.join("|").toStdString();
     }
     TCapDeviceList list;
@@ -33,7 +38,8 @@ TEST(CaptureDeviceLists, VirtualDevicesFollowTheRealOnesUnderTheirNames) {
     RefreshDeviceLists();
     const QStringList names = DeviceNames(VCapDeviceList);
     ASSERT_GE(names.size(), 3);
-    EXPECT_EQ(names.mid(names.size() - 3), (QStringList{"Desk", "Desk (2)", "Door"}));
+    // The twin is told apart by its device path, which for a virtual device is its place in the list.
+    EXPECT_EQ(names.mid(names.size() - 3), (QStringList{"Desk", "Desk (virtual:2)", "Door"}));
     EXPECT_EQ(DeviceNames(ACapDeviceList).last(), "Mic");
     EXPECT_FALSE(VCapDeviceList.back().Moniker == VCapDeviceList[VCapDeviceList.size() - 2].Moniker);
 }

@@ -4,6 +4,7 @@
 #include "mainwin_station.h"
 
 #include "capture/video_capture.h"
+#include "capture/virtual_devices.h"
 #include "core/lang_strings.h"
 #include "support/temp_dir.h"
 #include "ui/camera_options_form.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -264,6 +266,41 @@ TEST(CameraSettings, AGoneDeviceIsStoredEmptyAndTheCameraIsNotRebuilt) {
     EXPECT_EQ(f.VideoCapture1->VCapFriendlyName(), "cam1");
 }
 
+TEST(CameraSettings, ACameraPluggedInWhileTheDialogIsOpenIsListedWhenItIsOpenedAgain) {
+    Station st;
+    REQUIRE_CAMERAS();
+    StartBoth(st);
+    TQuelmForm& f = *st.form;
+    QStringList firstList;
+    WhenModal<TFGraphConfig>([&](TFGraphConfig& d) {
+        firstList = Items(d.cbVSources);
+        // A third camera arrives, and twin of camera 1 with the same name: the device monitor reports
+        // both while the dialog is open.
+        qputenv("QUELM_VIRTUAL_CAMERAS",
+                QByteArray(quelm::test::kTwoCameras) +
+                    ";door=videotestsrc is-live=true;cam1=videotestsrc is-live=true");
+        gst::SyncVirtualDevices();
+        Spin(200);
+        d.CancelBtn->click();
+    });
+    EXPECT_FALSE(f.ConfigureCamera(1));
+    EXPECT_FALSE(firstList.contains("door"));
+    ASSERT_TRUE(firstList.contains("cam1"));
+
+    QStringList secondList;
+    WhenModal<TFGraphConfig>([&](TFGraphConfig& d) {
+        secondList = Items(d.cbVSources);
+        EXPECT_EQ(d.cbVSources->currentText(), "cam1") << "the configured camera is still the one selected";
+        d.CancelBtn->click();
+    });
+    EXPECT_FALSE(f.ConfigureCamera(1));
+    EXPECT_TRUE(secondList.contains("door")) << secondList.join(", ").toStdString();
+    // The twin is listed once, by its name and its device path; the first keeps its bare name.
+    EXPECT_EQ(secondList.count("cam1"), 1);
+    EXPECT_TRUE(secondList.contains("cam1 (virtual:4)")) << secondList.join(", ").toStdString();
+    EXPECT_TRUE(f.VideoCapture1->Previewing());
+}
+
 TEST(CameraSettings, CancelKeepsTheCopyOfTheCurrentStateAndApplyClearsTheModes) {
     Station st;
     REQUIRE_CAMERAS();
@@ -337,10 +374,19 @@ TEST(FirstStart, WithoutASettingsFileTheCamerasTakeTheVideoDevicesInOrder) {
         {"only=videotestsrc is-live=true", false, "only", ""},
         {quelm::test::kTwoCameras, true, "", ""}, // a settings file without cameras stays as it is
     };
+    std::vector<QString> opened;
+    const auto oldOpener = TQuelmForm::SetDocumentOpener([&](const QString& fn) { opened.push_back(fn); });
+    const QString oldCwd = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        TQuelmForm::SetDocumentOpener(oldOpener);
+        QDir::setCurrent(oldCwd);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cameras);
         Station st(c.cameras);
         REQUIRE_CAMERAS();
+        QDir::setCurrent(st.dir.path()); // the first-run note goes to the working folder
+        opened.clear();
         if (c.settingsFile)
             st.Set("quelm", "manual", "1");
         const QByteArray before = c.settingsFile ? [&] {
@@ -369,6 +415,21 @@ TEST(FirstStart, WithoutASettingsFileTheCamerasTakeTheVideoDevicesInOrder) {
             QFile file(st.File("quelm_parrin.ini"));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), before) << "nothing written at start";
+            EXPECT_FALSE(QFile::exists(st.File("feedback.txt"))) << "no first-run note";
+            EXPECT_TRUE(opened.empty());
+        } else {
+            // The first-run note names the cameras taken and how to choose others, and it is opened.
+            QFile note(st.File("feedback.txt"));
+            ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(note.readAll());
+            EXPECT_TRUE(text.contains(QString("Camera #1: %1\n").arg(c.source1))) << text.toStdString();
+            EXPECT_TRUE(
+                text.contains(two ? QString("Camera #2: %1\n").arg(c.source2) : QString("Camera #2: none")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("\"Camera settings\"")) << text.toStdString();
+            EXPECT_TRUE(text.contains(st.File("quelm_parrin.ini"))) << text.toStdString();
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(QFileInfo(opened[0]).canonicalFilePath(), QFileInfo(note).canonicalFilePath());
         }
         // The close saves the configuration like any other.
         f.close();

@@ -1,6 +1,6 @@
-// Pictures of the main window and the log window in Russian for the documentation (docs/), taken on
-// the offscreen platform. The offscreen platform draws no window frame, so the title bar is drawn here
-// from the window's title; the main window is shown with a button's hint up.
+// Pictures of the main window and the log window in Russian for the documentation (docs/, through
+// QUELM_TEST_SCREENSHOT_DIR), taken on the offscreen platform. The offscreen platform draws no window frame,
+// so the title bar is drawn here from the window's title; the main window is shown with a button's hint up.
 #include "core/lang_strings.h"
 #include "mainwin_station.h"
 #include "support/file_bytes.h"
@@ -29,8 +29,12 @@ QWidget* ShownToolTip() {
     return nullptr;
 }
 
+// Saves the picture in QUELM_TEST_SCREENSHOT_DIR when set (docs/ is refreshed that way), else in the
+// working folder, which the test program removes.
 void Save(const QImage& image, const char* name) {
-    const QString path = QStringLiteral(QUELM_SOURCE_DIR "/docs/") + QLatin1String(name);
+    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR");
+    const QString folder = keep.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(keep);
+    const QString path = folder + QLatin1Char('/') + QLatin1String(name);
     ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
 }
 
