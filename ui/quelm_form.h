@@ -124,15 +124,15 @@ public:
 
     // Waits until every snapshot handed to the background has reached the disk; failures are logged.
     void WaitForSnapshots() { HarvestSnapshots(true); }
-    // Whether the snapshot of the most recent alert start is complete under LastSnapshotPath (false when
-    // it failed or there was no picture); waits for its pending commit first. A mail attaches the
-    // snapshot only when this is true and goes without attachment otherwise.
     // Waits until the clips an interrupted run left are repaired and kept (started at the first show);
     // their log entries are written.
     void WaitForRecovery() { HarvestRecovery(true); }
+    // Whether the snapshot of the most recent alert start is complete under LastSnapshotPath (false when
+    // it failed or there was no picture); waits for its pending commit first. A mail attaches the
+    // snapshot only when this is true and goes without attachment otherwise.
     bool LastSnapshotWritten() {
         HarvestSnapshots(true);
-        return FLastSnapshotWritten;
+        return FSnapshotWritten.valid() && FSnapshotWritten.get();
     }
 
     // The alert e-mail: time limits, in milliseconds, of the mail threads started from now on (the TCP
@@ -382,7 +382,6 @@ private:
     std::shared_future<bool> FSnapshotWritten;
     // The mail threads' way into the log, cut when the window goes; the threads may outlive it.
     std::shared_ptr<LogLink> FMailLog;
-    bool FLastSnapshotWritten = false; // see LastSnapshotWritten
     // When this run began: files older than that are the leftovers of an earlier run.
     QDateTime FStartedAt = QDateTime::currentDateTime();
     struct RecoveryNote {

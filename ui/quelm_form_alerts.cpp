@@ -65,7 +65,6 @@ void TQuelmForm::StartAlert(int N) {
     const QDateTime now = OnReadClock ? OnReadClock() : QDateTime::currentDateTime();
     const QString stem = RecordStem(N, now);
     LastSnapshotPath = RecordPath(FSettings.savefolder, stem, QStringLiteral(".jpg"));
-    FLastSnapshotWritten = false;
     // Each reaction runs whatever happened to the one before it, so the owner is told of the intrusion
     // even when no record could be written; every failure is logged with its reason.
     SaveSnapshot(N, LastSnapshotPath);
@@ -112,8 +111,6 @@ void TQuelmForm::HarvestSnapshots(bool wait) {
             return;
         const SnapshotResult done = first.get();
         FSnapshotCommits.erase(FSnapshotCommits.begin());
-        if (done.path == LastSnapshotPath)
-            FLastSnapshotWritten = done.Written();
         if (!done.Written())
             AddLog(done.reason, 2);
     }
