@@ -34,21 +34,13 @@ class MailStation {
 public:
     explicit MailStation(quint16 port, bool secondCamera = false)
         : st(nullptr) {
-        qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
-        records = st.File("records");
-        QDir().mkpath(records);
-        st.Set("quelm", "manual", "0");
-        st.Set("quelm", "savefolder", records);
-        st.Set("quelm", "minvidlength", "1");
+        records = st.UseFedCameras(quelm::test::FedCameras(), secondCamera);
         st.Set("quelm", "showalerts", "0");
         st.Set("quelm", "SendEmail", "1");
         st.Set("quelm", "EmailServer", "127.0.0.1");
         st.Set("quelm", "EmailPort", QString::number(port));
         st.Set("quelm", "EmailFrom", "Quelm <station@example.org>");
         st.Set("quelm", "EmailTo", "owner@example.org");
-        st.SetCameraConfig(1, "cam1");
-        if (secondCamera)
-            st.SetCameraConfig(2, "cam2");
     }
 
     void Start() {

@@ -48,15 +48,7 @@ class AlertStation {
 public:
     explicit AlertStation(bool secondCamera = false)
         : st(nullptr) {
-        qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
-        records = st.File("records");
-        QDir().mkpath(records);
-        st.Set("quelm", "manual", "0");
-        st.Set("quelm", "savefolder", records);
-        st.Set("quelm", "minvidlength", "1");
-        st.SetCameraConfig(1, "cam1");
-        if (secondCamera)
-            st.SetCameraConfig(2, "cam2");
+        records = st.UseFedCameras(quelm::test::FedCameras(), secondCamera);
     }
 
     void Start() {

@@ -36,14 +36,8 @@ class FedStation {
 public:
     explicit FedStation(int threshold)
         : st(nullptr) {
-        qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
-        records = st.File("records");
-        QDir().mkpath(records);
-        st.Set("quelm", "manual", "0");
-        st.Set("quelm", "savefolder", records);
-        st.Set("quelm", "minvidlength", "1");
+        records = st.UseFedCameras(quelm::test::FedCameras(), false);
         st.Set("MoveDAlg1", "threshold1", QString::number(threshold));
-        st.SetCameraConfig(1, "cam1");
     }
     void Create() {
         st.Create();

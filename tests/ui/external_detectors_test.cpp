@@ -181,14 +181,7 @@ TEST(ExternalDetectorsPort, APortThatComesAfterStartUpGivesItsBaselineAtItsFirst
 struct ContactStation {
     explicit ContactStation(bool manual)
         : st(nullptr) {
-        qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
-        records = st.File("records");
-        QDir().mkpath(records);
-        st.Set("quelm", "manual", manual ? "1" : "0");
-        st.Set("quelm", "savefolder", records);
-        st.Set("quelm", "minvidlength", "1");
-        st.SetCameraConfig(1, "cam1");
-        st.SetCameraConfig(2, "cam2");
+        records = st.UseFedCameras(quelm::test::FedCameras(), true, manual);
     }
 
     void Start() {

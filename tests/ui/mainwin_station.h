@@ -10,6 +10,7 @@
 #include "ui/quelm_form.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
@@ -127,6 +128,23 @@ public:
         QFile f(PortFile());
         if (f.open(QIODevice::ReadWrite) && f.seek(1))
             f.write(QByteArray(1, static_cast<char>(status)));
+    }
+
+    // Cameras the test feeds (a QUELM_VIRTUAL_CAMERAS text naming cam1 and cam2), a records folder
+    // "records", one-second alerts, start mode manual or automatic, and camera 1 (and camera 2 when
+    // asked) configured. Returns the records folder.
+    QString UseFedCameras(const QByteArray& cameras, bool secondCamera, bool manual = false) {
+        qputenv("QUELM_VIRTUAL_CAMERAS", cameras);
+        const QString records = File(QStringLiteral("records"));
+        QDir().mkpath(records);
+        Set(QStringLiteral("quelm"), QStringLiteral("manual"),
+            manual ? QStringLiteral("1") : QStringLiteral("0"));
+        Set(QStringLiteral("quelm"), QStringLiteral("savefolder"), records);
+        Set(QStringLiteral("quelm"), QStringLiteral("minvidlength"), QStringLiteral("1"));
+        SetCameraConfig(1, QStringLiteral("cam1"));
+        if (secondCamera)
+            SetCameraConfig(2, QStringLiteral("cam2"));
+        return records;
     }
 
     QString Get(const QString& section, const QString& key) const {
