@@ -1,6 +1,11 @@
 #include "core/safe_file.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quelm {
 
@@ -20,6 +25,25 @@ QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes) {
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+bool SyncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SyncFolderOf(const QString& path) {
+    // A folder that cannot be synced does not undo what was written in it.
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace quelm

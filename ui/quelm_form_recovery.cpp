@@ -4,34 +4,19 @@
 #include "alert/record_leftovers.h"
 #include "capture/clip_repair.h"
 #include "core/program_folder.h"
+#include "core/safe_file.h"
 #include "ui/quelm_form.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quelm {
 
-namespace {
-
-// Makes the file's bytes reach the disk, so that a rename onto a record never names a file whose bytes a
-// power cut could still lose.
-bool SyncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
 void TQuelmForm::RecoverRecords() {
-    const QString records = FSettings.savefolder.isEmpty() ? QString() : FSettings.savefolder;
+    // Without a records folder the records are written in the working folder.
+    const QString records = FSettings.savefolder.isEmpty() ? QDir::currentPath() : FSettings.savefolder;
     const Leftovers found = FindLeftovers(
         records, ProgramFolder(), {QLatin1String(kSettingsFileName), QStringLiteral("log.log")}, FStartedAt);
     for (const QString& file : found.temporaries)
@@ -42,10 +27,11 @@ void TQuelmForm::RecoverRecords() {
     FRecovery = std::async(std::launch::async, [this, clips = found.recordings] {
         std::vector<RecoveryNote> notes;
         for (const InterruptedClip& c : clips) {
-            QString temp = RecordingClipPath(c.clip);
-            temp.replace(temp.size() - 10, 10, QStringLiteral(".repair")); // ".recording" -> ".repair"
+            const QString temp = c.recording.chopped(10) + QStringLiteral(".repair"); // ".recording"
             const QString why = RemuxClip(c.recording, temp);
+            // The repaired bytes reach the disk before the rename names them as the record.
             if (why.isEmpty() && SyncFile(temp) && QFile::rename(temp, c.clip)) {
+                SyncFolderOf(c.clip);
                 QFile::remove(c.recording);
                 notes.push_back(
                     {QStringLiteral("The clip %1 of an interrupted alert was repaired and kept.").arg(c.clip),

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
@@ -553,6 +554,26 @@ TEST(AlertsFailures, FullDisksLogTheFailedSnapshotAndTheCutClipKeepTheLogAndTheS
     }
 }
 
+// A clip whose writing stopped without its end: no index, no counts in its header.
+void WriteInterruptedClip(const QString& recording) {
+    GError* error = nullptr;
+    const QByteArray description = "videotestsrc is-live=true ! "
+                                   "video/x-raw,width=160,height=120,framerate=25/1 ! jpegenc ! avimux ! "
+                                   "filesink location=\"" +
+                                   QFile::encodeName(recording) + "\"";
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    ASSERT_TRUE(pipeline) << (error ? error->message : "");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(recording).size() > 20000; }, 10000));
+    gst_element_set_state(pipeline, GST_STATE_NULL); // no end of stream: what a kill leaves
+    gst_object_unref(pipeline);
+}
+
+bool HasIndex(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("idx1");
+}
+
 // The start after an interruption: the clip an alert was still recording is repaired and kept under its
 // snapshot's name, with a log entry; the half-written temporaries of the snapshot, clip copy, settings
 // and log writers are removed; unrelated files stay.
@@ -563,26 +584,8 @@ TEST(AlertsRecovery, AnInterruptedClipIsRepairedAndKeptAndTheTemporariesAreRemov
     const QString clip = a.records + "/" + stem + ".avi";
     const QString recording = RecordingClipPath(clip);
     EXPECT_EQ(recording, a.records + "/." + stem + ".avi.recording");
-
-    // A clip whose writing stopped without its end: no index, no counts in its header.
-    {
-        GError* error = nullptr;
-        const QByteArray description = "videotestsrc is-live=true ! "
-                                       "video/x-raw,width=160,height=120,framerate=25/1 ! jpegenc ! avimux ! "
-                                       "filesink location=\"" +
-                                       QFile::encodeName(recording) + "\"";
-        GstElement* pipeline = gst_parse_launch(description.constData(), &error);
-        ASSERT_TRUE(pipeline) << (error ? error->message : "");
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
-        ASSERT_TRUE(WaitFor([&] { return QFileInfo(recording).size() > 20000; }, 10000));
-        gst_element_set_state(pipeline, GST_STATE_NULL); // no end of stream: what a kill leaves
-        gst_object_unref(pipeline);
-    }
-    const auto hasIndex = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains("idx1");
-    };
-    ASSERT_FALSE(hasIndex(recording));
+    ASSERT_NO_FATAL_FAILURE(WriteInterruptedClip(recording));
+    ASSERT_FALSE(HasIndex(recording));
     {
         QFile jpg(a.records + "/" + stem + ".jpg");
         ASSERT_TRUE(jpg.open(QIODevice::WriteOnly));
@@ -617,12 +620,38 @@ TEST(AlertsRecovery, AnInterruptedClipIsRepairedAndKeptAndTheTemporariesAreRemov
     ASSERT_TRUE(after.ok) << after.error.toStdString();
     EXPECT_GT(after.durationSeconds, 0.2);
     EXPECT_EQ(after.width, 160);
-    EXPECT_TRUE(hasIndex(clip));
+    EXPECT_TRUE(HasIndex(clip));
     const auto entry =
         std::find_if(a.log.begin(), a.log.end(), [&](const Entry& e) { return e.text.contains(clip); });
     ASSERT_NE(entry, a.log.end());
     EXPECT_TRUE(entry->text.contains("interrupted")) << entry->text.toStdString();
     EXPECT_TRUE(a.Errors().empty());
+}
+
+// Without a records folder the records are written in the working folder, and that is where the next
+// start looks for an interrupted clip and the temporaries.
+TEST(AlertsRecovery, WithoutARecordsFolderTheWorkingFolderIsRecovered) {
+    AlertStation a;
+    REQUIRE_CAMERAS();
+    a.st.Set("quelm", "savefolder", "");
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(a.records);
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(oldCwd); });
+    const QString clip = a.records + "/Warning_cam1_2026.12.10_090503.avi";
+    const QString part = a.records + "/Warning_cam2_2026.12.10_090600.avi.part";
+    ASSERT_NO_FATAL_FAILURE(WriteInterruptedClip(RecordingClipPath(clip)));
+    {
+        QFile file(part);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Spin(20); // the station's run begins after the files were left
+
+    a.Start();
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
+    a.st.form->WaitForRecovery();
+    EXPECT_FALSE(QFileInfo::exists(RecordingClipPath(clip)));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_TRUE(HasIndex(clip));
 }
 
 } // namespace
