@@ -1,4 +1,6 @@
 #include "alert/snapshot.h"
+#include "core/jpeg_errors.h"
+#include "core/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-
-#include <jpeglib.h>
-// after jpeglib.h, which it needs
-#include <jerror.h>
 
 namespace quelm {
 
@@ -35,22 +33,6 @@ QString RecordPath(const QString& folder, const QString& stem, const QString& ex
 }
 
 namespace {
-
-// libjpeg reports errors through error_exit, which must not return. It jumps back to the setjmp in
-// Compress(); no C++ object with a destructor lives between that point and the library's frames.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-extern "C" void OnJpegError(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-extern "C" void OnJpegMessage(j_common_ptr, int) {} // warnings and traces are not shown
 
 // Compressed bytes go into a growing QByteArray.
 struct Destination {
@@ -92,12 +74,9 @@ extern "C" void TermDestination(j_compress_ptr cinfo) {
 bool Compress(const QImage& image, J_COLOR_SPACE colorSpace, int components, int quality, QByteArray& out,
               char (&message)[JMSG_LENGTH_MAX]) {
     jpeg_compress_struct cinfo;
-    ErrorManager err;
+    JpegErrorManager err;
     Destination dest;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnJpegError;
-    err.pub.emit_message = OnJpegMessage;
-    err.message[0] = '\0';
+    cinfo.err = UseJpegErrorManager(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::snprintf(message, sizeof message, "%s", err.message);
@@ -176,16 +155,6 @@ QString CreateFailure(const QString& path, int code) {
     if (code == ENOTDIR)
         return Failure(path, QStringLiteral("%1 is not a folder").arg(folder));
     return Failure(path, QStringLiteral("cannot create a file in %1 (%2)").arg(folder, ErrnoText(code)));
-}
-
-void SyncFolder(const QString& path) {
-    // Makes the rename itself survive a crash; a folder that cannot be synced does not undo the write.
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -334,7 +303,7 @@ SnapshotResult CommitSnapshot(StagedSnapshot&& staged) {
             return fail(QStringLiteral("a folder of that name is in the way"));
         return fail(ErrnoText(code));
     }
-    SyncFolder(own.FPath);
+    SyncFolderOf(own.FPath); // the rename itself survives a crash
     result.status = SnapshotResult::Status::Written;
     return result;
 }

@@ -11,29 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include <jpeglib.h>
-// after jpeglib.h, which it needs
-#include <jerror.h>
+#include "core/jpeg_errors.h"
 
 namespace quelm {
 
 namespace {
-
-// libjpeg reports errors through error_exit, which must not return: it jumps back to the setjmp in
-// DecodeJpeg; no C++ object with a destructor is created between that point and the library's frames.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-extern "C" void OnThumbJpegError(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-extern "C" void OnThumbJpegMessage(j_common_ptr, int) {}
 
 bool LooksLikeJpeg(const QByteArray& data) {
     return data.size() > 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
@@ -44,11 +26,8 @@ bool LooksLikeJpeg(const QByteArray& data) {
 // with message set on a damaged file.
 bool DecodeJpeg(const QByteArray& data, QSize bounds, QImage& out, char* message) {
     jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnThumbJpegError;
-    err.pub.emit_message = OnThumbJpegMessage;
-    err.message[0] = '\0';
+    JpegErrorManager err; // errors jump back to the setjmp below
+    cinfo.err = UseJpegErrorManager(err);
     if (setjmp(err.jump)) {
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
         jpeg_destroy_decompress(&cinfo);
@@ -169,6 +148,9 @@ void ThumbnailCache::Clear() {
     FQueue.clear();
     ++FGeneration;
     FCache.clear();
+    // The decode under way belongs to the old generation and is dropped when it arrives, so its file
+    // may be asked for again at once.
+    FBusyWith.clear();
 }
 
 void ThumbnailCache::Remove(const QString& fileName) {
