@@ -15,12 +15,14 @@ QString RecordingClipPath(const QString& clipPath) {
 Leftovers FindLeftovers(const QString& recordsFolder, const QString& programFolder,
                         const QStringList& programFiles, const QDateTime& before) {
     Leftovers found;
-    const auto filesIn = [&](const QString& folder) {
+    // Only names of the program's own files are looked at (a folder may hold years of records), and of
+    // those only the ones older than this run.
+    const auto filesIn = [&](const QString& folder, const QStringList& nameFilters) {
         std::vector<QFileInfo> files;
         if (folder.isEmpty())
             return files;
-        for (const QFileInfo& f :
-             QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QFileInfo& f : QDir(folder).entryInfoList(
+                 nameFilters, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
             if (f.lastModified() < before)
                 files.push_back(f);
         return files;
@@ -31,7 +33,8 @@ Leftovers FindLeftovers(const QString& recordsFolder, const QString& programFold
     static const QRegularExpression part(QStringLiteral("^Warning_cam\\d+_.+\\.avi\\.part$"));
     static const QRegularExpression repair(QStringLiteral("^\\.Warning_cam\\d+_.+\\.avi\\.repair$"));
     static const QRegularExpression recording(QStringLiteral("^\\.(Warning_cam\\d+_.+\\.avi)\\.recording$"));
-    for (const QFileInfo& f : filesIn(recordsFolder)) {
+    for (const QFileInfo& f :
+         filesIn(recordsFolder, {QStringLiteral(".Warning_cam*"), QStringLiteral("Warning_cam*.avi.part")})) {
         const QString name = f.fileName();
         if (stage.match(name).hasMatch() || part.match(name).hasMatch() || repair.match(name).hasMatch()) {
             found.temporaries << f.filePath();
@@ -45,7 +48,10 @@ Leftovers FindLeftovers(const QString& recordsFolder, const QString& programFold
     }
 
     // The settings and log writers write "<name>.XXXXXX" beside the file and rename it onto the name.
-    for (const QFileInfo& f : filesIn(programFolder))
+    QStringList writerTemporaries;
+    for (const QString& file : programFiles)
+        writerTemporaries << file + QStringLiteral(".??????");
+    for (const QFileInfo& f : filesIn(programFolder, writerTemporaries))
         for (const QString& file : programFiles) {
             const QString name = f.fileName();
             if (name.size() == file.size() + 7 && name.startsWith(file + QLatin1Char('.'))) {
