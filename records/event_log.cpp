@@ -17,8 +17,8 @@ EventLog::EventLog(QObject* parent)
 EventLog::~EventLog() {
     OnChange = nullptr;
     OnSaveFailed = nullptr; // the owner may be half gone; stderr still says it
-    if (!saveFile_.isEmpty() && (saveTimer_.isActive() || !pending_.empty())) {
-        Flush();
+    Flush();                // entries handed over from other threads join the grid (and start the save timer)
+    if (!saveFile_.isEmpty() && saveTimer_.isActive()) {
         HarvestWrite(true);
         const QString reason = ReplaceFileContent(saveFile_, grid_.ToFileBytes());
         if (!reason.isEmpty())
