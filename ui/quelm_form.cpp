@@ -366,11 +366,7 @@ void TQuelmForm::LoadSettings() {
     FSettings = loaded.Settings;
     Alerter1->SetAlertLength(loaded.MinVidLength);
     ApplyTheme(loaded.Skin);
-    // The SMS sender's serial device and alphabet.
-    if (FSettings.SendSMS) {
-        AlertPhone->SetPort(PhonePortDevice(FSettings));
-        AlertPhone->SetSMSLang(FSettings.PhoneLang != 0 ? TSMSLang::slEN : TSMSLang::slRU);
-    }
+    ApplyPhoneSettings();
 
     // The window's captions first, then the message texts; the log window is created after this, so its
     // start entry is already in the chosen language.
@@ -387,6 +383,13 @@ void TQuelmForm::WriteFirstStartNote() {
     if (!error.isEmpty())
         std::fprintf(stderr, "quelm: cannot write the first-run note %s: %s\n", qPrintable(first),
                      qPrintable(error));
+}
+
+void TQuelmForm::ApplyPhoneSettings() {
+    if (FSettings.SendSMS) {
+        AlertPhone->SetPort(PhonePortDevice(FSettings));
+        AlertPhone->SetSMSLang(FSettings.PhoneLang != 0 ? TSMSLang::slEN : TSMSLang::slRU);
+    }
 }
 
 void TQuelmForm::FirstRunNote() {

@@ -34,6 +34,7 @@ namespace quelm {
 
 class AlgThread;
 class LogLink;
+struct MailJob;
 class SoundPlayer;
 class TAlerter;
 class TCameraOptionsForm;
@@ -47,11 +48,11 @@ class TVideoCapture;
 class TWarningForm;
 class TWarningFilesForm;
 
-// A timer with the integer tag the restore timers use to tell the start-up restore from later ones.
 // The first-run note of a start without a settings file: the cameras taken from the video devices
 // (the first for camera 1, the second for camera 2), how to choose others, and where the settings are.
 QString FirstStartNoteText(const QStringList& videoDevices, const QString& settingsFile);
 
+// A timer with the integer tag the restore timers use to tell the start-up restore from later ones.
 class TTaggedTimer : public QTimer {
     Q_OBJECT
 public:
@@ -338,6 +339,12 @@ private:
     void SendAlertNotices(int N);
     void SendAlertMail(int N);
     void SendAlertSms(int N);
+    // Starts a notice mail with the window's time limits, its log reaching this window's log.
+    void StartNoticeMail(MailJob job);
+    // Queues an SMS to the configured number with text; a number of another length sends nothing.
+    void SendNoticeSms(const QString& text);
+    // The SMS sender's serial device and alphabet from the settings, when SMS are sent.
+    void ApplyPhoneSettings();
     // The notices of a health alarm of camera N: the same receivers as an alert's notices (mail and
     // SMS when configured), with text as the message.
     void SendHealthNotices(int N, const QString& text);

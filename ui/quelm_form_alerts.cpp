@@ -157,6 +157,10 @@ void TQuelmForm::SendAlertMail(int) {
     // only once its commit has finished; the alert does not wait for it.
     MailJob job = MailJobFromSettings(FSettings, LastSnapshotPath);
     job.SnapshotWritten = FSnapshotWritten;
+    StartNoticeMail(std::move(job));
+}
+
+void TQuelmForm::StartNoticeMail(MailJob job) {
     job.ConnectTimeoutMs = MailConnectTimeoutMs;
     job.ReplyTimeoutMs = MailReplyTimeoutMs;
     job.Log = FMailLog;
@@ -164,11 +168,15 @@ void TQuelmForm::SendAlertMail(int) {
 }
 
 void TQuelmForm::SendAlertSms(int) {
+    SendNoticeSms(FSettings.SMSText);
+}
+
+void TQuelmForm::SendNoticeSms(const QString& text) {
     // A number of another length sends nothing and logs nothing. The message is queued and leaves while
     // the alert goes on; a failure arrives later as the log entry SMSFailed with its reason.
     if (!FSettings.SendSMS || FSettings.PhoneNumber.size() != 11)
         return;
-    AlertPhone->SendSMS(FSettings.PhoneNumber, FSettings.SMSText);
+    AlertPhone->SendSMS(FSettings.PhoneNumber, text);
 }
 
 void TQuelmForm::StopAlert(int N) {

@@ -152,13 +152,9 @@ void TQuelmForm::SendHealthNotices(int N, const QString& text) {
     if (FSettings.SendEmail) {
         MailJob job = MailJobFromSettings(FSettings, QString());
         job.Body = text;
-        job.ConnectTimeoutMs = MailConnectTimeoutMs;
-        job.ReplyTimeoutMs = MailReplyTimeoutMs;
-        job.Log = FMailLog;
-        StartMailThread(std::move(job));
+        StartNoticeMail(std::move(job));
     }
-    if (FSettings.SendSMS && FSettings.PhoneNumber.size() == 11)
-        AlertPhone->SendSMS(FSettings.PhoneNumber, text);
+    SendNoticeSms(text);
 }
 
 void TQuelmForm::CheckStartupSettings() {
@@ -175,8 +171,8 @@ void TQuelmForm::CheckStartupSettings() {
                        .arg(section, value,
                             config.VCapSource.isEmpty()
                                 ? QStringLiteral("no camera name can be read from it")
-                                : QStringLiteral("no camera named \"%1\" is found").arg(config.VCapSource))
-                       .arg(N),
+                                : QStringLiteral("no camera named \"%1\" is found").arg(config.VCapSource),
+                            QString::number(N)),
                    2);
     }
     for (int N = 1; N <= 2; ++N) {

@@ -47,10 +47,7 @@ QString TQuelmForm::ApplyOptions(const LoadedSettings& settings) {
 
     ApplyLanguage();
     ApplyTheme(settings.Skin);
-    if (FSettings.SendSMS) {
-        AlertPhone->SetPort(PhonePortDevice(FSettings));
-        AlertPhone->SetSMSLang(FSettings.PhoneLang != 0 ? TSMSLang::slEN : TSMSLang::slRU);
-    }
+    ApplyPhoneSettings();
     return QString();
 }
 
