@@ -7,6 +7,7 @@
 #include "alert/alerter.h"
 #include "capture/capture_messages.h"
 #include "core/ini_file.h"
+#include "tests/support/event_wait.h"
 #include "tests/ui/alerts_feed.h"
 #include "ui/log_form.h"
 #include "ui/message_box.h"
@@ -49,17 +50,8 @@ long ResidentKb() {
     return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
 }
 
-// Open descriptors and memory mappings of this process.
-int OpenDescriptors() {
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-}
-int Mappings() {
-    QFile f(QStringLiteral("/proc/self/maps"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    return static_cast<int>(f.readAll().count('\n'));
-}
+using quelm::test::MappingCount;
+using quelm::test::OpenDescriptors;
 
 } // namespace
 
@@ -154,13 +146,13 @@ int main(int argc, char** argv) {
             WaitFor([&] { return watchOn > 1; }, 10000);
             rssFirst = ResidentKb();
             fdsFirst = OpenDescriptors();
-            mapsFirst = Mappings();
+            mapsFirst = MappingCount();
         }
     }
     WaitFor([&] { return watchOn > alerts; }, 10000);
     rssLast = ResidentKb();
     const int fdsLast = OpenDescriptors();
-    const int mapsLast = Mappings();
+    const int mapsLast = MappingCount();
 
     std::vector<double> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());

@@ -4,6 +4,7 @@
 // checks a clip the way a player would (discoverer, then every frame decoded and counted).
 #include "capture/capture_messages.h"
 #include "capture/video_capture.h"
+#include "support/event_wait.h"
 #include "support/temp_dir.h"
 
 #include <gst/gst.h>
@@ -31,18 +32,6 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
         QThread::msleep(2);
     }
     return true;
-}
-
-// The process's open descriptors and memory mappings, for checks that a repeated operation leaks none.
-inline int OpenDescriptors() {
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-}
-inline int MappingCount() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    return static_cast<int>(maps.readAll().count('\n'));
 }
 
 inline void Pump(int ms) {

@@ -25,9 +25,9 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-const QString kWatchOn = QStringLiteral("Watch enabled.");
-const QString kStartRec = QStringLiteral("Warning! Start record.");
-const QString kStopRec = QStringLiteral("Stop record.");
+using quelm::test::kStartRec;
+using quelm::test::kStopRec;
+using quelm::test::kWatchOn;
 
 // A station whose camera 1 is fed by the test and whose mail goes to the given loopback port.
 class MailStation {
@@ -61,10 +61,6 @@ public:
     Station st;
     QString records;
 };
-
-#define REQUIRE_CAMERAS()                                                                                    \
-    if (!Station::CamerasAvailable())                                                                        \
-    GTEST_SKIP() << "the capture component lists no virtual camera here"
 
 TEST(MailStation, EveryAlertStartOfAMovingCameraSendsOneMailWithThatAlertsSnapshot) {
     SmtpServer server;

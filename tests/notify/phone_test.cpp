@@ -5,6 +5,7 @@
 #include "pty_modem.h"
 
 #include "notify/phone.h"
+#include "support/event_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,20 +21,8 @@ using quelm::test::DecodeWithGammu;
 using quelm::test::PtyModem;
 using Mode = quelm::test::PtyModem::Mode;
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Spin(int ms) {
-    WaitFor([] { return false; }, ms);
-}
+using quelm::test::Spin;
+using quelm::test::WaitFor;
 
 // A phone on a device, with its successes and failures counted.
 struct Phone {

@@ -20,9 +20,9 @@ using quelm::test::PtyModem;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-const QString kWatchOn = QStringLiteral("Watch enabled.");
-const QString kStartRec = QStringLiteral("Warning! Start record.");
-const QString kStopRec = QStringLiteral("Stop record.");
+using quelm::test::kStartRec;
+using quelm::test::kStopRec;
+using quelm::test::kWatchOn;
 
 std::vector<QByteArray> Pdus(const PtyModem& modem) {
     std::vector<QByteArray> out;
@@ -37,22 +37,15 @@ TEST(SmsAlert, EachAlertStartSendsOneSmsToTheConfiguredNumberAndARefusalIsLogged
     ASSERT_TRUE(modem.Ok());
     std::unique_ptr<quelm::test::CameraFeed> feed; // outlives the station's close sequence
     Station st(nullptr);
-    qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
-    if (!Station::CamerasAvailable())
-        GTEST_SKIP() << "the capture component lists no virtual camera here";
-    const QString records = st.File("records");
-    QDir().mkpath(records);
+    st.UseFedCameras(quelm::test::FedCameras(), false);
+    REQUIRE_CAMERAS();
     const QString text = QStringLiteral("Motion @ door [cam 1], 100% sure_");
-    st.Set("quelm", "manual", "0");
-    st.Set("quelm", "savefolder", records);
-    st.Set("quelm", "minvidlength", "1");
     st.Set("quelm", "SendSMS", "1");
     st.Set("quelm", "PhoneComPort", "4"); // the device path wins over it
     st.Set("quelm", "PhoneDevice", modem.Path());
     st.Set("quelm", "PhoneNumber", "79001234567");
     st.Set("quelm", "PhoneLang", "2");
     st.Set("quelm", "SMSText", text);
-    st.SetCameraConfig(1, "cam1");
     st.Create();
     TQuelmForm& f = *st.form;
     feed = std::make_unique<quelm::test::CameraFeed>(std::array<TVideoCapture*, 2>{f.VideoCapture1, nullptr});

@@ -33,10 +33,10 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-const QString kWatchOn = QStringLiteral("Watch enabled.");
-const QString kWatchOff = QStringLiteral("Watch disabled.");
-const QString kStartRec = QStringLiteral("Warning! Start record.");
-const QString kStopRec = QStringLiteral("Stop record.");
+using quelm::test::kStartRec;
+using quelm::test::kStopRec;
+using quelm::test::kWatchOff;
+using quelm::test::kWatchOn;
 
 struct Entry {
     QString text;
@@ -122,10 +122,6 @@ public:
     Station st;
     QString records;
 };
-
-#define REQUIRE_CAMERAS()                                                                                    \
-    if (!Station::CamerasAvailable())                                                                        \
-    GTEST_SKIP() << "the capture component lists no virtual camera here"
 
 // ---- the JPEG file
 

@@ -31,10 +31,6 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-#define REQUIRE_CAMERAS()                                                                                    \
-    if (!Station::CamerasAvailable())                                                                        \
-    GTEST_SKIP() << "the capture component lists no virtual camera here"
-
 // Camera 2 offers two modes of equal size and depth (two 16-bit formats).
 constexpr char kTwinModeCameras[] =
     "cam1=videotestsrc is-live=true pattern=ball;"

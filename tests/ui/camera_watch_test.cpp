@@ -26,9 +26,9 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-const QString kStartRec = QStringLiteral("Warning! Start record.");
-const QString kStopRec = QStringLiteral("Stop record.");
-const QString kDeviceLost = QStringLiteral("Error! Video device lost!");
+using quelm::test::kDeviceLost;
+using quelm::test::kStartRec;
+using quelm::test::kStopRec;
 const QString kBack = QStringLiteral("Camera 1 (cam1) is back.");
 
 // A station whose camera 1 is fed by the test.

@@ -23,17 +23,13 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-const QString kStartRec = QStringLiteral("Warning! Start record.");
-const QString kStopRec = QStringLiteral("Stop record.");
+using quelm::test::kStartRec;
+using quelm::test::kStopRec;
 const QString kNotWatched = QStringLiteral("The contacts on the parallel port are not watched: ");
 const QString kWatchedAgain = QStringLiteral("The contacts on the parallel port are watched again.");
 
 constexpr std::uint8_t kAllOpen = 0x7F;
 constexpr std::uint8_t kInput1Closed = 0x77; // the Error line (bit 3) pulled low
-
-#define REQUIRE_CAMERAS()                                                                                    \
-    if (!Station::CamerasAvailable())                                                                        \
-    GTEST_SKIP() << "the capture component lists no virtual camera here"
 
 // The entries of one kind whose text starts with prefix.
 std::vector<quelm::test::LogLine> Entries(const Station& st, int kind, const QString& prefix) {

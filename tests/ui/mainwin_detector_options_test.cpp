@@ -25,10 +25,6 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-#define REQUIRE_CAMERAS()                                                                                    \
-    if (!Station::CamerasAvailable())                                                                        \
-    GTEST_SKIP() << "the capture component lists no virtual camera here"
-
 // Runs user(form) once the editor is open and modal; the user closes it. Gives up (Cancel) after a long
 // bound, so a missing editor fails the test instead of hanging it.
 class EditorUser {

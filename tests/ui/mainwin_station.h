@@ -4,6 +4,7 @@
 #include "capture/graph_config.h"
 #include "capture/video_capture.h"
 #include "core/ini_file.h"
+#include "support/event_wait.h"
 #include "support/temp_dir.h"
 #include "ui/log_form.h"
 #include "ui/message_box.h"
@@ -33,23 +34,6 @@ struct Box {
     TMsgDlgType type;
 };
 
-// Runs the event loop until pred holds or timeoutMs pass; returns pred's last value.
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Runs the event loop for ms milliseconds.
-inline void Spin(int ms) {
-    WaitFor([] { return false; }, ms);
-}
-
 // A press and release of the left button in the middle of a button.
 inline void Click(QToolButton* b) {
     const QPointF at(b->width() / 2.0, b->height() / 2.0);
@@ -59,6 +43,18 @@ inline void Click(QToolButton* b) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &release);
 }
+
+// Skips a test of the running station where the capture component lists no virtual camera.
+#define REQUIRE_CAMERAS()                                                                                    \
+    if (!quelm::test::Station::CamerasAvailable())                                                           \
+    GTEST_SKIP() << "the capture component lists no virtual camera here"
+
+// The log's texts the station tests wait for, as the program writes them.
+inline const QString kWatchOn = QStringLiteral("Watch enabled.");
+inline const QString kWatchOff = QStringLiteral("Watch disabled.");
+inline const QString kStartRec = QStringLiteral("Warning! Start record.");
+inline const QString kStopRec = QStringLiteral("Stop record.");
+inline const QString kDeviceLost = QStringLiteral("Error! Video device lost!");
 
 // A saved configuration naming a virtual camera, video only, everything else as an empty text gives it.
 inline QString CameraConfigText(const QString& device) {

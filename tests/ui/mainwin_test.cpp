@@ -21,8 +21,8 @@ using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
-const QString kWatchOn = QStringLiteral("Watch enabled.");
-const QString kWatchOff = QStringLiteral("Watch disabled.");
+using quelm::test::kWatchOff;
+using quelm::test::kWatchOn;
 
 // The entries of a saved log file as (kind, text), read by its format: the column count, the row count
 // R, then the cells column by column, so kinds are lines 3 + R .. 2 + 2R and texts the last R lines.
@@ -50,10 +50,6 @@ bool Contains(const std::vector<std::pair<QString, QString>>& log, const QString
 QString CameraConfigTextFor(const char* device) {
     return quelm::test::CameraConfigText(QString::fromLatin1(device));
 }
-
-#define REQUIRE_CAMERAS()                                                                                    \
-    if (!Station::CamerasAvailable())                                                                        \
-    GTEST_SKIP() << "the capture component lists no virtual camera here"
 
 TEST(MainWindowStartUp, CreationSetsUpTheChannelsBeforeTheWindowIsShown) {
     Station st;
