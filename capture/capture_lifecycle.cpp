@@ -4,6 +4,7 @@
 #include "capture/capture_graph.h"
 #include "capture/capture_messages.h"
 #include "capture/video_capture.h"
+#include "core/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -450,16 +451,20 @@ bool TVideoCapture::CopyCaptureFileTo(const QString& FileName) {
     if (errno != EXDEV)
         return false;
     // Across file systems the bytes are copied on a worker, from a name of its own so that the next clip
-    // can use the temporary name at once, into FileName + ".part", renamed when complete.
-    const QString moving = FCaptureFile + QStringLiteral(".moving");
-    QFile::remove(moving);
+    // can use the temporary name at once (and a copy still running keeps its source), into
+    // FileName + ".part", synced and renamed when complete.
+    QString moving;
+    do
+        moving = FCaptureFile + QStringLiteral(".%1.moving").arg(++FClipCopyCount);
+    while (QFileInfo::exists(moving));
     if (!QFile::rename(FCaptureFile, moving))
         return false;
     FClipCopies.push_back(std::async(std::launch::async, [moving, FileName] {
         const QString part = FileName + QStringLiteral(".part");
         QFile::remove(part);
         QFile::remove(FileName);
-        if (QFile::copy(moving, part) && QFile::rename(part, FileName)) {
+        if (QFile::copy(moving, part) && SyncFile(part) && QFile::rename(part, FileName)) {
+            SyncFolderOf(FileName);
             QFile::remove(moving);
             return;
         }

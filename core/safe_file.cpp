@@ -1,6 +1,11 @@
 #include "core/safe_file.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quelm {
 
@@ -20,6 +25,27 @@ QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes) {
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+namespace {
+
+bool SyncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+bool SyncFile(const QString& path) {
+    return SyncPath(path, O_RDONLY);
+}
+
+void SyncFolderOf(const QString& path) {
+    SyncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 } // namespace quelm

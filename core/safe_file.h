@@ -10,4 +10,8 @@ namespace quelm {
 // then as it was before the call and no temporary file is left).
 QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes);
 
+bool SyncFile(const QString& path); // fsync of the file's bytes; false when it cannot be opened or synced
+void SyncFolderOf(
+    const QString& path); // fsync of the folder holding path, so a rename there survives a crash
+
 } // namespace quelm
