@@ -576,22 +576,21 @@ void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t ge
     if (FGraph->Recording &&
         gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(FGraph->Recording->Bin.get()))) {
         FGraph->Recording->Broken = true;
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        FRecordingError = error ? QString::fromUtf8(error->message) : QStringLiteral("the recording failed");
-        g_clear_error(&error);
+        gst::ErrorHolder error;
+        gst_message_parse_error(message, &error.error, nullptr);
+        FRecordingError =
+            error.error ? QString::fromUtf8(error.error->message) : QStringLiteral("the recording failed");
         HandleGraphEvent(3);
         return;
     }
     // Any other error stops the frames of this camera, whatever its kind (a read error, a stream error,
     // a format that does not negotiate): the camera is lost.
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
+    gst::ErrorHolder error;
+    gst_message_parse_error(message, &error.error, nullptr);
     gst::GStr source{gst_object_get_name(GST_MESSAGE_SRC(message))};
-    const QString reason = QStringLiteral("%1 (%2)").arg(error ? QString::fromUtf8(error->message).trimmed()
-                                                               : QStringLiteral("an error"),
-                                                         QString::fromUtf8(source.c_str()));
-    g_clear_error(&error);
+    const QString reason = QStringLiteral("%1 (%2)").arg(
+        error.error ? QString::fromUtf8(error.error->message).trimmed() : QStringLiteral("an error"),
+        QString::fromUtf8(source.c_str()));
     DeviceLost(reason);
 }
 

@@ -66,8 +66,7 @@ GstFlowReturn MediaPlayer::Pipeline::TakeSample(GstAppSink* sink, bool preroll, 
 
 MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent) {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    gst::EnsureInit();
 }
 
 MediaPlayer::~MediaPlayer() {
