@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -76,6 +77,14 @@ struct Subscriber {
     TDeviceChangeHandler Handler;
 };
 
+// Whether the shared list of each category was enumerated since it was last cleared: an enumerated list
+// follows plugs even while it is empty, a list never filled waits for its first use.
+std::array<bool, 4> ListEnumerated{};
+
+bool& Enumerated(TDeviceCategory category) {
+    return ListEnumerated[static_cast<std::size_t>(category)];
+}
+
 std::vector<Subscriber>& Subscribers() {
     static std::vector<Subscriber> subscribers;
     return subscribers;
@@ -85,7 +94,7 @@ std::vector<Subscriber>& Subscribers() {
 void DeliverDeviceChange(const gst::Device& device, bool added) {
     const bool video = gst_device_has_classes(device.get(), "Video/Source");
     const TDeviceCategory category = video ? TDeviceCategory::VideoInput : TDeviceCategory::AudioInput;
-    if (!DeviceList(category).empty())
+    if (Enumerated(category))
         EnumerateDevices(category, DeviceList(category));
     gst::GStr name{gst_device_get_display_name(device.get())};
     TDeviceChange change{added, category, QString::fromUtf8(name.c_str()).trimmed(), QString(),
@@ -164,7 +173,9 @@ const TSourceMonitor& SourceMonitor() {
         gst_device_monitor_add_filter(m->Monitor, "Audio/Source", nullptr);
         gst::Bus bus = gst::Bus::Adopt(gst_device_monitor_get_bus(m->Monitor));
         gst_bus_set_sync_handler(bus.get(), MonitorBusSync, nullptr, nullptr);
-        gst_device_monitor_start(m->Monitor);
+        if (!gst_device_monitor_start(m->Monitor))
+            std::fprintf(stderr, "quelm: the device monitor did not start; cameras and microphones plugged "
+                                 "in or out are not noticed until the lists are read again\n");
         gchar** names = gst_device_monitor_get_providers(m->Monitor);
         for (gchar** n = names; n && *n; ++n) {
             GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(*n);
@@ -284,6 +295,8 @@ void EnumerateEncoders(GstElementFactoryListType type, const char* muxTemplate, 
 void EnumerateDevices(TDeviceCategory category, TCapDeviceList& list) {
     list.clear();
     gst::EnsureInit();
+    if (&list == &DeviceList(category))
+        Enumerated(category) = true;
     switch (category) {
     case TDeviceCategory::VideoInput:
         EnumerateSources("Video/Source", list);
@@ -325,6 +338,7 @@ void ClearDeviceLists() {
     ACapDeviceList.clear();
     VCompDeviceList.clear();
     ACompDeviceList.clear();
+    ListEnumerated.fill(false);
 }
 
 TMoniker FindDeviceByName(const TCapDeviceList& list, const QString& name) {

@@ -4,6 +4,7 @@
 #include "capture/capture_graph.h"
 #include "capture/capture_messages.h"
 #include "capture/video_capture.h"
+#include "core/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -450,16 +451,20 @@ bool TVideoCapture::CopyCaptureFileTo(const QString& FileName) {
     if (errno != EXDEV)
         return false;
     // Across file systems the bytes are copied on a worker, from a name of its own so that the next clip
-    // can use the temporary name at once, into FileName + ".part", renamed when complete.
-    const QString moving = FCaptureFile + QStringLiteral(".moving");
-    QFile::remove(moving);
+    // can use the temporary name at once (and a copy still running keeps its source), into
+    // FileName + ".part", synced and renamed when complete.
+    QString moving;
+    do
+        moving = FCaptureFile + QStringLiteral(".%1.moving").arg(++FClipCopyCount);
+    while (QFileInfo::exists(moving));
     if (!QFile::rename(FCaptureFile, moving))
         return false;
     FClipCopies.push_back(std::async(std::launch::async, [moving, FileName] {
         const QString part = FileName + QStringLiteral(".part");
         QFile::remove(part);
         QFile::remove(FileName);
-        if (QFile::copy(moving, part) && QFile::rename(part, FileName)) {
+        if (QFile::copy(moving, part) && SyncFile(part) && QFile::rename(part, FileName)) {
+            SyncFolderOf(FileName);
             QFile::remove(moving);
             return;
         }
@@ -571,22 +576,21 @@ void TVideoCapture::HandleBusMessageQueued(GstMessage* message, std::uint64_t ge
     if (FGraph->Recording &&
         gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(FGraph->Recording->Bin.get()))) {
         FGraph->Recording->Broken = true;
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        FRecordingError = error ? QString::fromUtf8(error->message) : QStringLiteral("the recording failed");
-        g_clear_error(&error);
+        gst::ErrorHolder error;
+        gst_message_parse_error(message, &error.error, nullptr);
+        FRecordingError =
+            error.error ? QString::fromUtf8(error.error->message) : QStringLiteral("the recording failed");
         HandleGraphEvent(3);
         return;
     }
     // Any other error stops the frames of this camera, whatever its kind (a read error, a stream error,
     // a format that does not negotiate): the camera is lost.
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
+    gst::ErrorHolder error;
+    gst_message_parse_error(message, &error.error, nullptr);
     gst::GStr source{gst_object_get_name(GST_MESSAGE_SRC(message))};
-    const QString reason = QStringLiteral("%1 (%2)").arg(error ? QString::fromUtf8(error->message).trimmed()
-                                                               : QStringLiteral("an error"),
-                                                         QString::fromUtf8(source.c_str()));
-    g_clear_error(&error);
+    const QString reason = QStringLiteral("%1 (%2)").arg(
+        error.error ? QString::fromUtf8(error.error->message).trimmed() : QStringLiteral("an error"),
+        QString::fromUtf8(source.c_str()));
     DeviceLost(reason);
 }
 

@@ -16,6 +16,10 @@ void OnDemuxPad(GstElement*, GstPad* pad, gpointer data) {
     if (!parent)
         return;
     GstElement* queue = gst_element_factory_make("queue", nullptr);
+    if (!queue) {
+        gst_object_unref(parent);
+        return; // without a queue the stream is left out; the demultiplexer reports the unlinked pad
+    }
     gst_bin_add(GST_BIN(parent), queue);
     gst_object_unref(parent);
     gst::Pad queueSink = gst::Pad::Adopt(gst_element_get_static_pad(queue, "sink"));
@@ -34,8 +38,7 @@ void OnDemuxPad(GstElement*, GstPad* pad, gpointer data) {
 } // namespace
 
 QString RemuxClip(const QString& from, const QString& to, int timeoutSeconds) {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    gst::EnsureInit();
     gst::Element pipeline = gst::Element::Sink(gst_pipeline_new("ClipRepair"));
     GstElement* src = gst_element_factory_make("filesrc", nullptr);
     GstElement* demux = gst_element_factory_make("avidemux", nullptr);
@@ -65,10 +68,9 @@ QString RemuxClip(const QString& from, const QString& to, int timeoutSeconds) {
         if (!message) {
             error = QStringLiteral("the repair took longer than %1 s").arg(timeoutSeconds);
         } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            GError* e = nullptr;
-            gst_message_parse_error(message.get(), &e, nullptr);
-            error = e ? QString::fromUtf8(e->message) : QStringLiteral("the clip cannot be read");
-            g_clear_error(&e);
+            gst::ErrorHolder e;
+            gst_message_parse_error(message.get(), &e.error, nullptr);
+            error = e.error ? QString::fromUtf8(e.error->message) : QStringLiteral("the clip cannot be read");
         } else {
             break; // end of stream: the index is written
         }

@@ -334,6 +334,7 @@ private:
     QString FCaptureFile;
     QString FRecordingError;
     std::vector<std::future<void>> FClipCopies; // copies across file systems, oldest first
+    int FClipCopyCount = 0;                     // numbers each copy's source name
     std::int32_t FMasterStream = -1;
     TCaptureDialogs FDialogs;
     std::int32_t FDroppedFrames = 0;

@@ -27,23 +27,25 @@ QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes) {
     return QString();
 }
 
-bool SyncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+bool SyncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool synced = ::fsync(fd) == 0;
     ::close(fd);
-    return ok;
+    return synced;
+}
+
+} // namespace
+
+bool SyncFile(const QString& path) {
+    return SyncPath(path, O_RDONLY);
 }
 
 void SyncFolderOf(const QString& path) {
-    // A folder that cannot be synced does not undo what was written in it.
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    SyncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 } // namespace quelm

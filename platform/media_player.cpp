@@ -66,8 +66,7 @@ GstFlowReturn MediaPlayer::Pipeline::TakeSample(GstAppSink* sink, bool preroll, 
 
 MediaPlayer::MediaPlayer(QObject* parent)
     : QObject(parent) {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    gst::EnsureInit();
 }
 
 MediaPlayer::~MediaPlayer() {
@@ -217,7 +216,8 @@ void MediaPlayer::Stop() {
 void MediaPlayer::Seek(std::int64_t ms) {
     if (FMode == Mode::NotReady)
         return;
-    ms = std::clamp<std::int64_t>(ms, 0, FLength);
+    // An unknown length (0) sets no upper bound: the clip seeks where asked, never back to its start.
+    ms = FLength > 0 ? std::clamp<std::int64_t>(ms, 0, FLength) : std::max<std::int64_t>(ms, 0);
     gst_element_seek_simple(FPipeline->playbin.get(), GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                             ms * GST_MSECOND);

@@ -44,6 +44,27 @@ TEST(CaptureDeviceLists, VirtualDevicesFollowTheRealOnesUnderTheirNames) {
     EXPECT_FALSE(VCapDeviceList.back().Moniker == VCapDeviceList[VCapDeviceList.size() - 2].Moniker);
 }
 
+// A list that was read while no camera was there still follows a camera plugged in later: the arrival
+// carries its list name.
+TEST(CaptureDeviceLists, ACameraPluggedIntoAnEmptyListArrivesUnderItsListName) {
+    VirtualDevices devices("");
+    EnumerateDevices(TDeviceCategory::VideoInput, VCapDeviceList);
+    QCoreApplication::processEvents(); // the changes earlier tests left queued
+    std::vector<TDeviceChange> arrivals;
+    const int id = SubscribeDeviceChanges([&](const TDeviceChange& change) {
+        if (change.Added && change.Name == "Desk")
+            arrivals.push_back(change);
+    });
+    qputenv("QUELM_VIRTUAL_CAMERAS", QString("Desk=%1").arg(LiveCamera).toUtf8());
+    TCapDeviceList other; // another reader's list: the plug is announced on the monitor's bus
+    EnumerateDevices(TDeviceCategory::VideoInput, other);
+    EXPECT_TRUE(WaitUntil([&] { return !arrivals.empty(); }));
+    UnsubscribeDeviceChanges(id);
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].ListName, "Desk");
+    EXPECT_TRUE(DeviceNames(VCapDeviceList).contains("Desk"));
+}
+
 TEST(CaptureDeviceLists, CompressorsAreEncodersTheMultiplexerTakesUnderTheirLongNames) {
     RefreshDeviceLists();
     const QStringList video = DeviceNames(VCompDeviceList);
