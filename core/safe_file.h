@@ -10,8 +10,9 @@ namespace quelm {
 // then as it was before the call and no temporary file is left).
 QString ReplaceFileContent(const QString& fileName, const QByteArray& bytes);
 
-bool SyncFile(const QString& path); // fsync of the file's bytes; false when it cannot be opened or synced
-void SyncFolderOf(
-    const QString& path); // fsync of the folder holding path, so a rename there survives a crash
+// Makes the file's bytes reach the disk; false when it cannot be opened or synced.
+bool SyncFile(const QString& path);
+// Makes the folder holding path reach the disk, so that a rename there survives a crash.
+void SyncFolderOf(const QString& path);
 
 } // namespace quelm
