@@ -397,17 +397,22 @@ void TWarningFilesForm::FormResize() {
 }
 
 void TWarningFilesForm::WarnFileClick() {
-    if (MediaPlayer1->GetMode() == MediaPlayer::Mode::Playing) {
+    const auto closeClip = [this] {
         PlayTimer->stop();
         MediaPlayer1->Close();
         ProgressTrackBar->setEnabled(false);
         SetSliderPosition(0);
-    }
+    };
+    if (MediaPlayer1->GetMode() == MediaPlayer::Mode::Playing)
+        closeClip();
     const QString snapshot = JvThumbView1->SelectedFile();
     if (snapshot.isEmpty())
         return;
     const QString clip = RecordClipPath(snapshot);
     if (!QFileInfo(clip).isFile()) {
+        // A paused clip of another record goes too: nothing can be played for this one.
+        if (MediaPlayer1->GetMode() == MediaPlayer::Mode::Paused)
+            closeClip();
         VideoPanel->SetCaption(Lang(LangKey::FileDoesNotExists));
         VideoPanel->SetPicture({});
         Label1->clear();
@@ -418,6 +423,7 @@ void TWarningFilesForm::WarnFileClick() {
     if (!MediaPlayer1->Open(clip)) {
         // The reason is shown where the clip would be; nothing can be played.
         VideoPanel->SetCaption(MediaPlayer1->LastError());
+        closeClip();
         Label1->clear();
         return;
     }

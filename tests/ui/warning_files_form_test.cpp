@@ -327,6 +327,23 @@ TEST_F(Browser, MissingAndUnplayableClipsAreShownAndTheNextOnePlays) {
     EXPECT_TRUE(SliderPasses(200));
 }
 
+TEST_F(Browser, ARecordWithoutItsClipAfterAPausedOneLeavesNothingToResume) {
+    Record("a", ClipStore::Get().four);
+    Record("b");
+    Load();
+    form->PlayBtnClick();
+    ASSERT_TRUE(SliderPasses(200));
+    form->PauseBtnClick();
+    Select(1);
+    EXPECT_EQ(form->VideoPanel->Caption(), Lang(LangKey::FileDoesNotExists));
+    EXPECT_EQ(PlayerMode(), Mode::NotReady);
+    EXPECT_FALSE(form->ProgressTrackBar->isEnabled());
+    form->PauseBtnClick(); // would resume the other record's clip under this record's caption
+    form->PlayBtnClick();
+    EXPECT_EQ(PlayerMode(), Mode::NotReady);
+    EXPECT_FALSE(form->PlayTimer->isActive());
+}
+
 TEST_F(Browser, HidingPausesAPlayingClip) {
     Record("a", ClipStore::Get().four);
     Load();
