@@ -2,11 +2,19 @@
 // Pictures of windows for the documentation: the offscreen platform draws no window frame, so a plain
 // title bar that carries the window's title is drawn above the window's picture.
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 namespace quelm::test {
+
+// Where a test keeps a picture: QUELM_TEST_SCREENSHOT_DIR when set (docs/ is refreshed that way), else
+// the working folder, which the test program removes.
+inline QString ScreenshotPath(const QString& name) {
+    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR");
+    return (keep.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(keep)) + QLatin1Char('/') + name;
+}
 
 inline QImage Framed(QWidget* window, const QImage& content) {
     constexpr int kTitleHeight = 26;

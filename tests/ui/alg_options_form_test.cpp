@@ -1,6 +1,7 @@
 // The "Algorithm Options" dialog on the offscreen platform: its controls, the drawn picture checked pixel
 // by pixel, cell toggling by mouse presses on the picture, and the bounded wait for the editor's frame.
 #include "detector/alg_thread.h"
+#include "support/framed_picture.h"
 #include "support/temp_dir.h"
 #include "ui/alg_options_form.h"
 #include "ui/spin_edit.h"
@@ -477,19 +478,13 @@ TEST(AlgOptionsForm, Screenshot) {
     Editor e(o, room);
     const QImage shot = e.form.grab().toImage();
     ASSERT_EQ(shot.size(), QSize(385, 375));
-    test::TempDir dir;
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR"); // a folder to keep the picture in
-    const QString path =
-        keep.isEmpty() ? dir.file("alg-options.png") : QString::fromLocal8Bit(keep) + "/alg-options.png";
-    EXPECT_TRUE(shot.save(path, "PNG"));
+    EXPECT_TRUE(shot.save(test::ScreenshotPath("alg-options.png"), "PNG"));
 
     // Without a picture from the camera: the dark picture of the camera's size and the note.
     Editor dark(Options(32, 12));
     dark.form.SetNoPicture(QSize());
     const QImage noPicture = dark.form.grab().toImage();
-    EXPECT_TRUE(noPicture.save(keep.isEmpty() ? dir.file("alg-options-no-picture.png")
-                                              : QString::fromLocal8Bit(keep) + "/alg-options-no-picture.png",
-                               "PNG"));
+    EXPECT_TRUE(noPicture.save(test::ScreenshotPath("alg-options-no-picture.png"), "PNG"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // dialogs, refills on device changes, Apply on the camera it was opened for) and "Camera settings" end
 // to end with virtual cameras.
 #include "mainwin_station.h"
+#include "support/framed_picture.h"
 
 #include "capture/video_capture.h"
 #include "capture/virtual_devices.h"
@@ -198,11 +199,7 @@ TEST(CameraOptions, Screenshot) {
     });
     f.COButtonClick(1);
     ASSERT_EQ(shot.size(), QSize(278, 217));
-    test::TempDir dir;
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR"); // a folder to keep the picture in
-    EXPECT_TRUE(shot.save(keep.isEmpty() ? dir.file("camera-options.png")
-                                         : QString::fromLocal8Bit(keep) + "/camera-options.png",
-                          "PNG"));
+    EXPECT_TRUE(shot.save(test::ScreenshotPath("camera-options.png"), "PNG"));
 }
 
 // ---------------------------------------------------------------------------------------------------

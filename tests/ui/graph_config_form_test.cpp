@@ -1,6 +1,7 @@
 // The "Camera Setup" dialog on a configuration: the fill (exact selections, compressor boxes), the
 // enabling rules, More/Less, Apply and Cancel, and its documentation pictures.
 #include "capture/graph_config.h"
+#include "support/framed_picture.h"
 #include "support/temp_dir.h"
 #include "ui/graph_config_form.h"
 #include "ui/spin_edit.h"
@@ -279,11 +280,8 @@ TEST(GraphConfigForm, Screenshots) {
     TFGraphConfig form(kDevices);
     form.LoadConfig(c);
     form.show();
-    test::TempDir dir;
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR"); // a folder to keep the pictures in
     auto save = [&](const QImage& shot, const char* name) {
-        const QString path = keep.isEmpty() ? dir.file(name) : QString::fromLocal8Bit(keep) + "/" + name;
-        EXPECT_TRUE(shot.save(path, "PNG"));
+        EXPECT_TRUE(shot.save(test::ScreenshotPath(name), "PNG"));
     };
     const QImage collapsed = form.grab().toImage();
     EXPECT_EQ(collapsed.size(), QSize(275, 280));

@@ -29,12 +29,8 @@ QWidget* ShownToolTip() {
     return nullptr;
 }
 
-// Saves the picture in QUELM_TEST_SCREENSHOT_DIR when set (docs/ is refreshed that way), else in the
-// working folder, which the test program removes.
 void Save(const QImage& image, const char* name) {
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR");
-    const QString folder = keep.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(keep);
-    const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+    const QString path = test::ScreenshotPath(QLatin1String(name));
     ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
 }
 

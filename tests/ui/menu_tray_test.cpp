@@ -1,6 +1,7 @@
 // The menu's items and commands, minimising into the notification area and the way back through the
 // password prompt, driven through the handlers the menu button and the tray icon call.
 #include "mainwin_station.h"
+#include "support/framed_picture.h"
 
 #include "core/password_hash.h"
 #include "detector/alg_thread.h"
@@ -32,12 +33,6 @@ using namespace quelm;
 using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
-
-// The folder the tests keep their pictures in (QUELM_TEST_SCREENSHOT_DIR), else a temporary one.
-QString ShotPath(const test::TempDir& dir, const QString& name) {
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR");
-    return keep.isEmpty() ? dir.file(name) : QString::fromLocal8Bit(keep) + QLatin1Char('/') + name;
-}
 
 struct Item {
     QString name;
@@ -127,8 +122,7 @@ TEST(MenuCommands, MenuHoldsEveryItemInOrderWithItsTagAndPopsUpAtTheButton) {
     }
     EXPECT_GT(menu.width(), 100);
     EXPECT_GE(subAt.x(), menu.width() - 10); // beside the menu, not over it
-    test::TempDir dir;
-    EXPECT_TRUE(shot.save(ShotPath(dir, "menu.png"), "PNG"));
+    EXPECT_TRUE(shot.save(test::ScreenshotPath("menu.png"), "PNG"));
     f.Camera1->hide();
     f.InfoPopupMenu->hide();
 }
@@ -186,12 +180,11 @@ TEST(MenuCommands, AboutShowsNameVersionAndContactInOneInformationBox) {
     EXPECT_FALSE(lines[3].isEmpty());
     EXPECT_TRUE(st.log.empty());
 
-    test::TempDir dir;
     auto box =
         MakeMessageBox(nullptr, "About", st.boxes[0].text, TMsgDlgType::mtInformation, QMessageBox::Ok);
     box->show();
     Spin(50);
-    EXPECT_TRUE(box->grab().save(ShotPath(dir, "about.png"), "PNG"));
+    EXPECT_TRUE(box->grab().save(test::ScreenshotPath("about.png"), "PNG"));
 }
 
 TEST(MenuCommands, HelpOpensTheHelpFileBesideTheProgramBeforeTheManual) {
@@ -415,14 +408,13 @@ TEST(TrayCommands, EachWrongPasswordMakesTheNextPromptWaitOneUnitLonger) {
     EXPECT_TRUE(t.InTray());
 
     // The picture of the prompt, with an entry shown as at signs.
-    test::TempDir dir;
     AtNextPrompt(f, prompts, [&](TPasswordForm& p) {
         EXPECT_TRUE(WaitFor([&] { return p.EnterBtn->isEnabled(); }, 60000));
         p.PasswordEdit->setText("secret");
         EXPECT_EQ(p.size(), QSize(352, 66));
         EXPECT_EQ(p.windowTitle(), "Password");
         EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
-        EXPECT_TRUE(p.grab().save(ShotPath(dir, "password.png"), "PNG"));
+        EXPECT_TRUE(p.grab().save(test::ScreenshotPath("password.png"), "PNG"));
         Type(p, "pw");
     });
     f.QuelmTrayIconDblClick();

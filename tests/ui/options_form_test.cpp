@@ -421,12 +421,8 @@ QStringList ClippedTexts(QWidget* dialog) {
     return clipped;
 }
 
-// Saves the picture in QUELM_TEST_SCREENSHOT_DIR when set (docs/ is refreshed that way), else in the
-// working folder, which the test program removes.
 void SaveDoc(const QImage& image, const QString& name) {
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR");
-    const QString folder = keep.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(keep);
-    const QString path = folder + QLatin1Char('/') + name;
+    const QString path = test::ScreenshotPath(name);
     ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/media_player.h"
 #include "records/thumbnails.h"
 #include "records_clips.h"
+#include "support/framed_picture.h"
 #include "support/temp_dir.h"
 #include "ui/warning_files_form.h"
 
@@ -420,10 +421,7 @@ TEST_F(Browser, Screenshot) {
     test::Spin(100);
     const QImage shot = form->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(825, 597));
-    const QByteArray keep = qgetenv("QUELM_TEST_SCREENSHOT_DIR"); // a folder to keep the picture in
-    EXPECT_TRUE(shot.save(keep.isEmpty() ? dir.file("records-browser.png")
-                                         : QString::fromLocal8Bit(keep) + "/records-browser.png",
-                          "PNG"));
+    EXPECT_TRUE(shot.save(test::ScreenshotPath("records-browser.png"), "PNG"));
 }
 
 } // namespace
