@@ -30,6 +30,13 @@ TPhone::~TPhone() {
     delete FCOM; // closes the port before the queue and the timer go
 }
 
+void TPhone::SetPort(const QString& value) {
+    if (value == FPort)
+        return;
+    FPort = value;
+    FInitialized = false; // the next message opens the new device and selects PDU mode there
+}
+
 void TPhone::SetAnswerTimeout(int value) {
     if (value >= 1)
         FAnswerTimeout = value;
@@ -53,6 +60,8 @@ bool TPhone::InitPhone() {
     FInitialized = false;
     FInitAnswerPending = false;
     FLine.clear();
+    if (FCOM->IsOpen() && FCOM->Device() != FPort)
+        FCOM->Close();
     if (!FCOM->IsOpen() && !FCOM->Open(FPort)) {
         FLastError = FCOM->LastError();
         return false;
