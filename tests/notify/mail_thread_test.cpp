@@ -384,6 +384,8 @@ TEST_F(MailThread, ConnectionFaultsEachGiveOneEntryThatSaysWhatAndWhereWithoutAH
          "Mail to c@d not sent: 127.0.0.1:%1 refused the connection: 554 5.3.2 service not available."},
         {"hello-refused", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 refused HELO: 550 5.7.1 not welcome."},
+        {"hello-refused", " localhost\t", // blanks around the name as typed in the options
+         "Mail to c@d not sent: localhost:%1 refused HELO: 550 5.7.1 not welcome."},
         {"silent-after-data", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 did not answer the message within 2 s."},
         {"drop-in-data", "127.0.0.1",
