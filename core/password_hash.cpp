@@ -35,7 +35,7 @@ bool ParseCurrentForm(const QString& stored, ParsedHash& out) {
         return false;
     bool ok = false;
     out.iterations = parts[1].toInt(&ok);
-    if (!ok || out.iterations < 1)
+    if (!ok || out.iterations < 1 || out.iterations > kMaxPasswordIterations)
         return false;
     const auto salt =
         QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);

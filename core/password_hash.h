@@ -14,6 +14,8 @@ class IniFile;
 struct ProgramSettings;
 
 inline constexpr int kPasswordIterations = 100000;
+// A stored count above this is taken as damage, not as a hash to spend minutes of the GUI thread on.
+inline constexpr int kMaxPasswordIterations = 100 * kPasswordIterations;
 inline constexpr int kPasswordSaltBytes = 16;
 inline constexpr int kPasswordKeyBytes = 32;
 inline constexpr char kPasswordHashScheme[] = "pbkdf2-sha256";
@@ -30,7 +32,8 @@ QString PasswordHash(const QString& password);
 QString PasswordHash(const QString& password, const QByteArray& salt, int iterations);
 
 // Whether password matches stored, in either form; byte comparisons take the same time wherever the
-// first difference lies. An empty or malformed stored value matches nothing.
+// first difference lies. An empty or malformed stored value, or one with more than
+// kMaxPasswordIterations, matches nothing.
 bool PasswordMatches(const QString& password, const QString& stored);
 
 // Whether stored is already in the current form with at least the default iteration count.
