@@ -42,9 +42,12 @@ bool PasswordHashIsCurrent(const QString& stored);
 // Equality of two byte strings that looks at every byte of the longer one.
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b);
 
-// The protection settings as the options dialog applies them: checked with a text stores the new
-// hash and UsePass; checked with an empty text changes nothing; unchecked writes UsePass off and leaves
-// Pass as it is. Throws IniError when the file cannot be written (memory is then unchanged).
+// The protection settings as the options dialog applies them, in memory: checked with a text sets a
+// new hash (PasswordHash) and UsePass; checked with an empty text changes nothing; unchecked turns
+// UsePass off and leaves Pass as it is.
+void ApplyPasswordRules(ProgramSettings& settings, bool usePass, const QString& text);
+// The same rules, written to the file first: Pass and UsePass in one replacement of it. Throws IniError
+// when the file cannot be written (memory is then unchanged).
 void ApplyPasswordSetting(IniFile& ini, ProgramSettings& settings, bool usePass, const QString& text);
 
 // The growing wait after wrong entries: after the n-th wrong entry in a row the next entry is taken
