@@ -91,10 +91,9 @@ bool TPhone::SendSMS(const QString& number, const QString& messagetext) {
     FQueue.push_back({pdu->pdu, pdu->tpduLength});
     if (FPhase != Phase::Idle)
         return true;
-    const std::size_t before = FQueue.size();
     StartNext();
-    // Only this message was queued: it failed at once when it has left the queue already.
-    return FQueue.size() == before || FPhase != Phase::Idle;
+    // StartNext stops idle only with the queue empty: this message failed at once, or it is on its way.
+    return FPhase != Phase::Idle;
 }
 
 void TPhone::StartNext() {
