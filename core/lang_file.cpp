@@ -86,9 +86,7 @@ QStringList LangFile::Sections() const {
 }
 
 void LoadLangStrings(const QString& language) {
-    const QString path = LangFilePath(language);
-    if (!path.isEmpty())
-        LoadLangStrings(LangFile::FromFile(path));
+    LoadLangStrings(LangFile::OfLanguage(language));
 }
 
 void LoadLangStrings(const LangFile& file) {

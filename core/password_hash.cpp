@@ -35,7 +35,7 @@ bool ParseCurrentForm(const QString& stored, ParsedHash& out) {
         return false;
     bool ok = false;
     out.iterations = parts[1].toInt(&ok);
-    if (!ok || out.iterations < 1)
+    if (!ok || out.iterations < 1 || out.iterations > kMaxPasswordIterations)
         return false;
     const auto salt =
         QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -132,21 +132,28 @@ bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
     return diff == 0;
 }
 
-void ApplyPasswordSetting(IniFile& ini, ProgramSettings& settings, bool usePass, const QString& text) {
-    const QString section = QLatin1String(kSettingsSection);
+void ApplyPasswordRules(ProgramSettings& settings, bool usePass, const QString& text) {
     if (!usePass) {
-        ini.WriteBool(section, QStringLiteral("UsePass"), false);
         settings.UsePass = false;
-        return;
+    } else if (!text.isEmpty()) {
+        settings.Pass = PasswordHash(text);
+        settings.UsePass = true;
     }
-    if (text.isEmpty())
+}
+
+void ApplyPasswordSetting(IniFile& ini, ProgramSettings& settings, bool usePass, const QString& text) {
+    if (usePass && text.isEmpty())
         return;
-    const QString hash = PasswordHash(text);
-    // The hash first: a file left with UsePass on always names the password that goes with it.
-    ini.WriteString(section, QStringLiteral("Pass"), hash);
-    ini.WriteBool(section, QStringLiteral("UsePass"), true);
-    settings.Pass = hash;
-    settings.UsePass = true;
+    ProgramSettings next = settings;
+    ApplyPasswordRules(next, usePass, text);
+    QList<std::pair<QString, QString>> entries;
+    if (next.Pass != settings.Pass)
+        entries.push_back({QStringLiteral("Pass"), next.Pass});
+    entries.push_back({QStringLiteral("UsePass"), next.UsePass ? QStringLiteral("1") : QStringLiteral("0")});
+    // One replacement of the file: UsePass on never reaches the disk without its password.
+    ini.WriteValues(QLatin1String(kSettingsSection), entries);
+    settings.Pass = next.Pass;
+    settings.UsePass = next.UsePass;
 }
 
 std::chrono::milliseconds PasswordAttempts::Wait() const {

@@ -14,6 +14,8 @@ class IniFile;
 struct ProgramSettings;
 
 inline constexpr int kPasswordIterations = 100000;
+// A stored count above this is taken as damage, not as a hash to spend minutes of the GUI thread on.
+inline constexpr int kMaxPasswordIterations = 100 * kPasswordIterations;
 inline constexpr int kPasswordSaltBytes = 16;
 inline constexpr int kPasswordKeyBytes = 32;
 inline constexpr char kPasswordHashScheme[] = "pbkdf2-sha256";
@@ -30,7 +32,8 @@ QString PasswordHash(const QString& password);
 QString PasswordHash(const QString& password, const QByteArray& salt, int iterations);
 
 // Whether password matches stored, in either form; byte comparisons take the same time wherever the
-// first difference lies. An empty or malformed stored value matches nothing.
+// first difference lies. An empty or malformed stored value, or one with more than
+// kMaxPasswordIterations, matches nothing.
 bool PasswordMatches(const QString& password, const QString& stored);
 
 // Whether stored is already in the current form with at least the default iteration count.
@@ -39,9 +42,12 @@ bool PasswordHashIsCurrent(const QString& stored);
 // Equality of two byte strings that looks at every byte of the longer one.
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b);
 
-// The protection settings as the options dialog applies them: checked with a text stores the new
-// hash and UsePass; checked with an empty text changes nothing; unchecked writes UsePass off and leaves
-// Pass as it is. Throws IniError when the file cannot be written (memory is then unchanged).
+// The protection settings as the options dialog applies them, in memory: checked with a text sets a
+// new hash (PasswordHash) and UsePass; checked with an empty text changes nothing; unchecked turns
+// UsePass off and leaves Pass as it is.
+void ApplyPasswordRules(ProgramSettings& settings, bool usePass, const QString& text);
+// The same rules, written to the file first: Pass and UsePass in one replacement of it. Throws IniError
+// when the file cannot be written (memory is then unchanged).
 void ApplyPasswordSetting(IniFile& ini, ProgramSettings& settings, bool usePass, const QString& text);
 
 // The growing wait after wrong entries: after the n-th wrong entry in a row the next entry is taken

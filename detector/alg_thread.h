@@ -74,7 +74,7 @@ public:
 
     // Suspension takes effect at the next step boundary of the cycle; Resume continues from there with
     // both frame slots emptied (GUI thread). A result shown while suspended puts the bar at 0 and
-    // reports nothing to the alerter.
+    // reports no alert.
     void Resume();
     void Suspend();
     bool Suspended() const;

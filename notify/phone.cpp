@@ -30,6 +30,13 @@ TPhone::~TPhone() {
     delete FCOM; // closes the port before the queue and the timer go
 }
 
+void TPhone::SetPort(const QString& value) {
+    if (value == FPort)
+        return;
+    FPort = value;
+    FInitialized = false; // the next message opens the new device and selects PDU mode there
+}
+
 void TPhone::SetAnswerTimeout(int value) {
     if (value >= 1)
         FAnswerTimeout = value;
@@ -53,6 +60,8 @@ bool TPhone::InitPhone() {
     FInitialized = false;
     FInitAnswerPending = false;
     FLine.clear();
+    if (FCOM->IsOpen() && FCOM->Device() != FPort)
+        FCOM->Close();
     if (!FCOM->IsOpen() && !FCOM->Open(FPort)) {
         FLastError = FCOM->LastError();
         return false;
@@ -82,10 +91,9 @@ bool TPhone::SendSMS(const QString& number, const QString& messagetext) {
     FQueue.push_back({pdu->pdu, pdu->tpduLength});
     if (FPhase != Phase::Idle)
         return true;
-    const std::size_t before = FQueue.size();
     StartNext();
-    // Only this message was queued: it failed at once when it has left the queue already.
-    return FQueue.size() == before || FPhase != Phase::Idle;
+    // StartNext stops idle only with the queue empty: this message failed at once, or it is on its way.
+    return FPhase != Phase::Idle;
 }
 
 void TPhone::StartNext() {

@@ -26,10 +26,10 @@ public:
     explicit TPhone(QObject* aOwner = nullptr);
     ~TPhone() override;
 
-    // The device path of the modem's serial port. A change reaches an open port only after it fails and
-    // is opened again.
+    // The device path of the modem's serial port. A new path takes effect with the next message: the port
+    // open on the old one is closed and the new one opened (a message under way finishes first).
     const QString& Port() const { return FPort; }
-    void SetPort(const QString& value) { FPort = value; }
+    void SetPort(const QString& value);
     TSMSLang SMSLang() const { return FSMSLang; }
     void SetSMSLang(TSMSLang value) { FSMSLang = value; }
     // Optional sink of the modem's characters: every arrival is added as one line. Not owned; the owner
@@ -40,7 +40,8 @@ public:
     int AnswerTimeout() const { return FAnswerTimeout; }
     void SetAnswerTimeout(int value);
 
-    // Opens the port (clearing Echo) and writes "AT+CMGF=0"; the next command waits 500 ms after it.
+    // Opens the port (clearing Echo), closing first one left open on another device than Port, and writes
+    // "AT+CMGF=0"; the next command waits 500 ms after it.
     // False, with LastError() set, when the port cannot be opened or written. While a message is on its
     // way nothing is written and the result tells whether the port is open.
     bool InitPhone();

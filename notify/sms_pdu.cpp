@@ -41,8 +41,16 @@ std::vector<std::uint8_t> Septets(char16_t c) {
         return {kEscape, 0x3E};
     case u'|':
         return {kEscape, 0x40};
+    case u'\t':
+        return {0x20};
+    case u'`':
+        return {0x27};
+    case u'\n':
+    case u'\r':
+        return {static_cast<std::uint8_t>(c)};
     default:
-        if (c >= 0x80)
+        // The alphabet has letters where ASCII has its other control codes and DEL.
+        if (c < 0x20 || c >= 0x7F)
             return {};
         return {static_cast<std::uint8_t>(c)};
     }

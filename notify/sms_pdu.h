@@ -40,8 +40,9 @@ SmsUserData SmsUserDataUcs2(const QString& text);
 
 // The GSM 7-bit default alphabet, packed least significant bits first. ASCII characters keep their codes
 // except those the alphabet places elsewhere: "@" 00, "$" 02, "_" 11, and "^{}\[~]|" through the
-// extension table's escape 1B (two septets each). Characters beyond ASCII are skipped. A text longer
-// than 160 septets is cut; an escape is never parted from its character.
+// extension table's escape 1B (two septets each). Line feed and carriage return keep their codes, a tab
+// is sent as a space and "`" as "'"; the other control codes, DEL and characters beyond ASCII are skipped.
+// A text longer than 160 septets is cut; an escape is never parted from its character.
 SmsUserData SmsUserDataGsm7(const QString& text);
 
 // One message ready for the modem.

@@ -44,7 +44,8 @@ QString SmtpClient::Where() const {
 }
 
 void SmtpClient::Connect() {
-    if (Host.trimmed().isEmpty())
+    Host = Host.trimmed(); // blanks typed around the name; the lookup, messages and TLS use the name
+    if (Host.isEmpty())
         throw SmtpError(QStringLiteral("no mail server is set"));
     QList<QHostAddress> addresses;
     QHostAddress literal;

@@ -39,7 +39,7 @@ public:
     SmtpClient(const SmtpClient&) = delete;
     SmtpClient& operator=(const SmtpClient&) = delete;
 
-    QString Host;
+    QString Host; // a name or an address; Connect drops blanks around it
     quint16 Port = 25;
     QString UserName; // empty: no authentication
     QString Password;

@@ -433,14 +433,8 @@ LoadedSettings TQuelmOptionsForm::Values(QString* error) {
     s.EmailSecurity = static_cast<std::uint8_t>(std::max(0, cbEmailSecurity->currentIndex()));
     s.LangFile = cbLangFiles->currentText();
     out.Skin = SkinComboBox->currentText();
-    // The password: a new one when the box is checked and a password typed; off when unchecked (the
-    // stored hash kept); checked with an empty field, both as they were.
-    if (cbProgPassword->isChecked() && !PasswordEdit->text().isEmpty()) {
-        s.UsePass = true;
-        s.Pass = ProgramPasswordHash(PasswordEdit->text());
-    } else if (!cbProgPassword->isChecked()) {
-        s.UsePass = false;
-    }
+    // The password: a new hash when checked with a text, off when unchecked, else as it was.
+    ApplyPasswordRules(s, cbProgPassword->isChecked(), PasswordEdit->text());
     return out;
 }
 

@@ -147,6 +147,9 @@ TEST(PasswordHash, MalformedStoredValuesMatchNothing) {
         QStringLiteral("pbkdf2-sha256$10$!!!!$YWFhYQ=="), // not base64
         QStringLiteral("pbkdf2-sha256$10$YWFhYQ==$YWFhYQ==$extra"),
         QStringLiteral("pw"), // the password itself
+        // Counts a damaged file may hold, refused before any work rather than computed for hours.
+        QStringLiteral("pbkdf2-sha256$%1$YWFhYQ==$YWFhYQ==").arg(kMaxPasswordIterations + 1),
+        QStringLiteral("pbkdf2-sha256$2147483647$YWFhYQ==$YWFhYQ=="),
     };
     for (const QString& s : bad)
         EXPECT_FALSE(PasswordMatches(QStringLiteral("pw"), s)) << s.toStdString();

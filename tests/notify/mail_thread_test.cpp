@@ -6,10 +6,10 @@
 
 #include "notify/mail_sender.h"
 #include "records/log_link.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,6 +28,7 @@ using quelm::test::SmtpServer;
 using quelm::test::SmtpSession;
 using quelm::test::TempDir;
 using quelm::test::TestCertificate;
+using quelm::test::WriteAll;
 
 const QString kBody = QStringLiteral("Quelm detected alert. See attached file.");
 
@@ -65,13 +66,6 @@ QByteArray SnapshotBytes(int seed, int size = 5000) {
     return b;
 }
 
-QString WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
-
 class MailThread : public ::testing::Test {
 protected:
     MailJob Job(const SmtpServer& server) {
@@ -86,7 +80,9 @@ protected:
         return job;
     }
     QString Snapshot(int camera, const QByteArray& bytes) {
-        return WriteFile(dir.file(QStringLiteral("Warning_cam%1_2012.12.26_101500.jpg").arg(camera)), bytes);
+        const QString path = dir.file(QStringLiteral("Warning_cam%1_2012.12.26_101500.jpg").arg(camera));
+        WriteAll(path, bytes);
+        return path;
     }
     static QString Ehlo() { return QStringLiteral("EHLO ") + QHostInfo::localHostName(); }
     static QJsonObject Part(const QJsonObject& message, int i) {
@@ -232,14 +228,14 @@ TEST_F(MailThread, TheSnapshotIsAttachedOnlyOnceItsCommitHasFinished) {
     const QByteArray jpeg = SnapshotBytes(4, 40000);
     const QString path = dir.file("Warning_cam1_2012.12.26_101501.jpg");
     // A commit in progress: half the bytes are there when the thread starts.
-    WriteFile(path, jpeg.left(20000));
+    WriteAll(path, jpeg.left(20000));
     std::promise<bool> written;
     MailJob job = Job(server);
     job.SnapshotPath = path;
     job.SnapshotWritten = written.get_future().share();
     ASSERT_TRUE(StartMailThread(job));
     QThread::msleep(400);
-    WriteFile(path, jpeg);
+    WriteAll(path, jpeg);
     written.set_value(true);
     auto sessions = server.WaitForSessions(1);
     ASSERT_EQ(sessions.size(), 1u);
@@ -384,6 +380,8 @@ TEST_F(MailThread, ConnectionFaultsEachGiveOneEntryThatSaysWhatAndWhereWithoutAH
          "Mail to c@d not sent: 127.0.0.1:%1 refused the connection: 554 5.3.2 service not available."},
         {"hello-refused", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 refused HELO: 550 5.7.1 not welcome."},
+        {"hello-refused", " localhost\t", // blanks around the name as typed in the options
+         "Mail to c@d not sent: localhost:%1 refused HELO: 550 5.7.1 not welcome."},
         {"silent-after-data", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 did not answer the message within 2 s."},
         {"drop-in-data", "127.0.0.1",

@@ -196,6 +196,43 @@ TEST(PhoneModem, AMissingDeviceOrABadNumberFailsAtOnceWithTheReasonAndEverySendT
     EXPECT_EQ(none.failures, QStringList{"no serial device is set"});
 }
 
+TEST(PhoneModem, ADeviceChangedInTheOptionsTakesTheNextMessageWhileTheOldPortIsStillOpen) {
+    PtyModem first;
+    PtyModem second;
+    ASSERT_TRUE(first.Ok());
+    ASSERT_TRUE(second.Ok());
+    Phone p(first.Path());
+    p.phone.SetAnswerTimeout(1500);
+    p.phone.SetSMSLang(TSMSLang::slEN);
+    EXPECT_TRUE(p.phone.SendSMS("12345678901", "one"));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }, 10000));
+    ASSERT_TRUE(p.phone.PortOpen());
+    ASSERT_EQ(first.Commands().size(), 3u);
+
+    // A working port open on the first modem: the next message goes to the second, selecting PDU mode.
+    p.phone.SetPort(second.Path());
+    EXPECT_TRUE(p.phone.SendSMS("12345678901", "two"));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 2 || !p.failures.isEmpty(); }, 10000));
+    EXPECT_EQ(p.sent, 2);
+    ASSERT_EQ(second.Commands().size(), 3u);
+    EXPECT_EQ(second.Texts()[0], "AT+CMGF=0\r");
+    EXPECT_EQ(first.Commands().size(), 3u);
+
+    // A silent modem leaves its port open after the timeout: the changed device is taken all the same.
+    second.SetMode(Mode::Silent);
+    EXPECT_TRUE(p.phone.SendSMS("12345678901", "three"));
+    ASSERT_TRUE(WaitFor([&] { return !p.failures.isEmpty(); }, 10000));
+    EXPECT_EQ(p.failures, QStringList{"no answer from the modem within 1500 ms"});
+    p.phone.SetPort(first.Path());
+    EXPECT_TRUE(p.phone.SendSMS("12345678901", "four"));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 3 || p.failures.size() > 1; }, 10000));
+    EXPECT_EQ(p.sent, 3);
+    const std::vector<QByteArray> texts = first.Texts();
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[3], "AT+CMGF=0\r");
+    EXPECT_EQ(second.Commands().size(), 5u); // nothing more after the timed-out PDU
+}
+
 TEST(PhoneModem, AModemPulledOutWhileAMessageWaitsFailsItAndTheQueueDoesNotGrowWithoutEnd) {
     auto modem = std::make_unique<PtyModem>(Mode::Silent);
     ASSERT_TRUE(modem->Ok());
