@@ -31,13 +31,7 @@ QComboBox* DropDown(QWidget* parent, const char* name, int x, int y, int w) {
 
 // The first item equal to text, exactly and with case; none leaves the list without selection.
 void SelectExact(QComboBox* box, const QString& text) {
-    int found = -1;
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i) == text) {
-            found = i;
-            break;
-        }
-    box->setCurrentIndex(found);
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 QString SelectedText(const QComboBox* box) {
@@ -159,8 +153,6 @@ void TFGraphConfig::LoadConfig(const TGraphConfig& config) {
     cbUseTempFile->setChecked(config.UseTempFile);
     cbWantAudio->setChecked(config.WantAudio);
     cbWantAudioPreview->setChecked(config.WantAudioPreview);
-    cbVComp->setChecked(true);
-    cbAComp->setChecked(true);
     feCaptureFile->setText(config.CaptureFileName);
     feTempFile->setText(config.TempCaptureFileName);
     cbDVResolution->setCurrentIndex(static_cast<int>(config.DVResolution));
