@@ -43,8 +43,10 @@ GstElement* InnermostSource(GstElement* element) {
 
 void StopPipeline(TCaptureGraph& graph) {
     if (graph.Pipeline) {
-        ++graph.RunEpoch;
+        // The epoch moves once the streaming threads are joined: a message they posted while stopping
+        // carries the old one and is never taken for the next run's.
         gst_element_set_state(graph.Pipeline.get(), GST_STATE_NULL);
+        ++graph.RunEpoch;
     }
 }
 

@@ -550,6 +550,8 @@ void TVideoCapture::HandleFrameRenderedQueued() {
         --FStaleFrames;
     } else {
         FLastFrameTick = timeGetTime();
+        if (!FFrameSinceRun)
+            FFirstFrameTick = FLastFrameTick;
         FFrameSinceRun = true;
     }
     if (FWantPreview && (FPreviewing || FCapturing))
@@ -604,15 +606,17 @@ void TVideoCapture::DeviceLost(const QString& reason, bool mayRestart) {
 void TVideoCapture::HandleGraphEvent(int code) {
     const bool wasCapturing = FCapturing;
     const bool wasPreviewing = FPreviewing;
+    // Whether the run that ends here worked: it delivered frames for at least the stall time.
+    const bool runWorked = FFrameSinceRun && FLastFrameTick - FFirstFrameTick >= FrameStallMs;
     if (code == 3)
         HandleGraphAbort();
     else if (code == 0x1F)
         HandleDeviceLost();
-    // After a loss the preview is tried again at once, but not again within the stall time: a camera that
-    // keeps failing cannot loop (its owner retries with growing waits).
+    // After a loss the preview is tried again at once: the first time, and then only when the lost run
+    // had worked. A restart that fails again is left to the owner, which retries with growing waits, so
+    // a camera that keeps failing cannot loop however slowly each failure arrives on a busy machine.
     bool retry = code != 0x1F;
-    if (code == 0x1F && FLossRestartAllowed &&
-        (FLossRestartTick == 0 || timeGetTime() - FLossRestartTick >= FrameStallMs)) {
+    if (code == 0x1F && FLossRestartAllowed && (FLossRestartTick == 0 || runWorked)) {
         FLossRestartTick = timeGetTime() | 1;
         retry = true;
     }

@@ -348,6 +348,7 @@ private:
     int FDeviceSubscription = 0;
     std::uint32_t FLastFrameTick = 0; // the last frame's arrival, or the pipeline's start
     bool FFrameSinceRun = false;
+    std::uint32_t FFirstFrameTick = 0;  // the first frame of this run (valid with FFrameSinceRun)
     int FStaleFrames = 0;               // frame hand-overs of an earlier run still queued
     std::uint32_t FLossRestartTick = 0; // when a loss last restarted the preview (0: never)
     bool FLossRestartAllowed = true;

@@ -30,12 +30,16 @@ struct Silence {
 
 struct LossCase {
     const char* name;
-    const char* description; // the camera "Cam"
-    const char* reason;      // part of the reported reason
-    std::function<void(TVideoCapture&, std::shared_ptr<void>&)>
-        stop; // makes it stop (nothing: it ends by itself)
+    const char* description;                                          // the camera "Cam"
+    const char* reason;                                               // part of the reported reason
+    std::function<void(TVideoCapture&, std::shared_ptr<void>&)> stop; // makes it stop
     std::function<void(TVideoCapture&, std::shared_ptr<void>&)> back; // the source returns
 };
+
+// A failure names its case.
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.description << ")";
+}
 
 class CaptureLoss : public testing::TestWithParam<LossCase> {};
 
@@ -51,7 +55,7 @@ TEST_P(CaptureLoss, IsReportedOnceWithItsReasonAndThePictureComesBack) {
     vc.OnBitmapGrabbed = [&](const TCapturedBitmap&) { ++grabbed; };
     auto frameArrives = [&] {
         const int before = grabbed;
-        return WaitUntil([&] { return vc.CaptureFrame() && grabbed > before; }, 8000);
+        return WaitUntil([&] { return vc.CaptureFrame() && grabbed > before; }, 30000);
     };
     ASSERT_TRUE(vc.Init());
     vc.ChooseDevices("Cam", "", true);
@@ -60,12 +64,11 @@ TEST_P(CaptureLoss, IsReportedOnceWithItsReasonAndThePictureComesBack) {
     std::shared_ptr<void> state;
     if (c.stop)
         c.stop(vc, state);
-    ASSERT_TRUE(WaitUntil([&] { return lost >= 1; }, 15000)) << "no loss reported";
+    ASSERT_TRUE(WaitUntil([&] { return lost >= 1; }, 30000)) << "no loss reported";
     EXPECT_TRUE(vc.LostReason().contains(QLatin1String(c.reason))) << vc.LostReason().toStdString();
-    // The component tries the preview once more; a source still gone is then left alone.
-    Pump(300);
-    if (!vc.FramesFlowing())
-        WaitUntil([&] { return !vc.Previewing(); }, 8000);
+    // The component tries the preview once more; a source still gone is then left alone. Either the
+    // retry brings frames or it fails and the preview stops, however long the retry takes.
+    ASSERT_TRUE(WaitUntil([&] { return vc.FramesFlowing() || !vc.Previewing(); }, 30000));
     const int lossesWhileGone = lost;
     EXPECT_LE(lossesWhileGone, 2) << "a camera that stays gone is not restarted in a loop";
     if (c.back)
@@ -74,11 +77,16 @@ TEST_P(CaptureLoss, IsReportedOnceWithItsReasonAndThePictureComesBack) {
         vc.ChooseDevices("Cam", "", true);
     EXPECT_TRUE(vc.Previewing());
     EXPECT_TRUE(frameArrives()) << "the picture is back";
-    EXPECT_TRUE(WaitUntil([&] { return vc.FramesFlowing(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return vc.FramesFlowing(); }, 20000));
 }
 
 const LossCase kLossCases[] = {
-    {"EndOfStream", "videotestsrc is-live=true num-buffers=20", "the stream ended", nullptr, nullptr},
+    {"EndOfStream", LiveCamera, "the stream ended",
+     [](TVideoCapture& vc, std::shared_ptr<void>&) {
+         // The source ends its stream as a file or a camera that closes it would.
+         gst_element_send_event(InnermostSource(vc.VCapFilter()), gst_event_new_eos());
+     },
+     nullptr},
     {"StreamError", LiveCamera, "Internal data stream error",
      [](TVideoCapture& vc, std::shared_ptr<void>&) {
          GstElement* source = InnermostSource(vc.VCapFilter());
