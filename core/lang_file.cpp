@@ -68,6 +68,13 @@ LangFile LangFile::FromFile(const QString& fileName) {
     return file;
 }
 
+LangFile LangFile::FromBytes(const QByteArray& fileBytes, const QString& fileName) {
+    LangFile file;
+    file.fileName_ = fileName;
+    file.text_ = ini::Utf8Text(fileBytes);
+    return file;
+}
+
 QStringList LangFile::Keys(const QString& section) const {
     return ini::KeyNames(text_, section);
 }

@@ -37,6 +37,8 @@ public:
     static LangFile OfLanguage(const QString& language);
     // A file by its full name.
     static LangFile FromFile(const QString& fileName);
+    // A file's bytes as read from disk (see ini::Utf8Text for the encodings), under the given name.
+    static LangFile FromBytes(const QByteArray& fileBytes, const QString& fileName = QString());
 
     bool IsEmpty() const { return text_.isEmpty(); }
     const QString& FileName() const { return fileName_; }

@@ -1,25 +1,19 @@
 // Reads arbitrary bytes as a settings file, reads values from it, writes one value and checks that the
 // written value reads back, that every other value reads as before and that only one line changed.
 #include "core/ini_file.h"
+#include "fuzz/fuzz_check.h"
 
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdexcept>
 
 namespace {
 
-namespace ini = quelm::ini;
+using quelm::fuzz::Check;
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
+namespace ini = quelm::ini;
 
 // Section and key names as a careless reader would pick them out of the text, to aim the probes and the
 // write at names the file really holds.

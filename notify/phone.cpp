@@ -4,17 +4,6 @@
 
 namespace quelm {
 
-namespace {
-
-// A line longer than this without a line end is not an answer; what came before is dropped.
-constexpr qsizetype kMaxLine = 512;
-
-bool IsErrorAnswer(const QByteArray& line) {
-    return line == "ERROR" || line.startsWith("+CMS ERROR:") || line.startsWith("+CME ERROR:");
-}
-
-} // namespace
-
 TPhone::TPhone(QObject* aOwner)
     : QObject(aOwner) {
     FTimer.setSingleShot(true);
@@ -59,7 +48,7 @@ bool TPhone::InitPhone() {
     }
     FInitialized = false;
     FInitAnswerPending = false;
-    FLine.clear();
+    FAnswers.Clear();
     if (FCOM->IsOpen() && FCOM->Device() != FPort)
         FCOM->Close();
     if (!FCOM->IsOpen() && !FCOM->Open(FPort)) {
@@ -148,21 +137,7 @@ void TPhone::Received() {
         return;
     if (FEcho)
         FEcho->append(QString::fromLatin1(data));
-    for (const char c : data) {
-        if (c != '\r' && c != '\n') {
-            if (FLine.size() >= kMaxLine)
-                FLine.clear();
-            FLine.append(c);
-            continue;
-        }
-        QByteArray line = FLine.trimmed();
-        FLine.clear();
-        // The prompt for the PDU has no line end of its own and may lead the next answer.
-        while (line.startsWith('>'))
-            line = line.mid(1).trimmed();
-        if (line == "OK" || IsErrorAnswer(line))
-            FinalAnswer(line);
-    }
+    FAnswers.Take(data, [this](const QByteArray& answer) { FinalAnswer(answer); });
 }
 
 void TPhone::FinalAnswer(const QByteArray& line) {

@@ -6,6 +6,7 @@
 // "ERROR", "+CMS ERROR: n", "+CME ERROR: n", no answer within AnswerTimeout, or a port that cannot be
 // opened or written is a failure, announced through OnSMSFailed with its reason. Messages queued behind
 // one another are sent one at a time, in order.
+#include "notify/modem_answer.h"
 #include "notify/sms_pdu.h"
 
 #include <QObject>
@@ -94,7 +95,7 @@ private:
     bool FInitialized = false;       // PDU mode selected on the open port, and no failure since
     bool FInitAnswerPending = false; // the answer to "AT+CMGF=0" has not arrived yet
     QTimer FTimer;
-    QByteArray FLine; // received characters after the last line end
+    ModemAnswerReader FAnswers; // received characters after the last line end
     QString FLastError;
 };
 

@@ -12,8 +12,6 @@ namespace quelm {
 
 namespace {
 
-constexpr qint64 kLongestLine = 64 * 1024; // a reply line longer than this is not SMTP
-
 QString Seconds(int ms) {
     return QStringLiteral("%1 s").arg((ms + 999) / 1000);
 }
@@ -266,11 +264,11 @@ void SmtpClient::Write(const QByteArray& bytes, const QString& step) {
 }
 
 SmtpClient::Reply SmtpClient::ReadReply(const QString& step) {
-    Reply reply;
+    SmtpReplyReader reader;
     const QDeadlineTimer deadline(ReplyTimeoutMs);
     for (;;) {
         while (!socket_->canReadLine()) {
-            if (socket_->bytesAvailable() > kLongestLine)
+            if (SmtpReplyReader::EndlessLine(socket_->bytesAvailable()))
                 throw SmtpError(QStringLiteral("%1 sent no proper answer to %2").arg(Where(), step));
             if (socket_->state() != QAbstractSocket::ConnectedState)
                 ConnectionLost(step, false);
@@ -283,20 +281,15 @@ SmtpClient::Reply SmtpClient::ReadReply(const QString& step) {
                     ConnectionLost(step, timedOut);
             }
         }
-        QByteArray line = socket_->readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        const QString text = QString::fromUtf8(line);
-        bool ok = false;
-        const int code = text.left(3).toInt(&ok);
-        if (!ok || code < 100 || code > 599 ||
-            (text.size() > 3 && text[3] != QLatin1Char(' ') && text[3] != QLatin1Char('-')))
-            throw SmtpError(
-                QStringLiteral("%1 sent no proper answer to %2: %3").arg(Where(), step, text.left(200)));
-        reply.code = code;
-        reply.lines.push_back(text);
-        if (text.size() <= 3 || text[3] == QLatin1Char(' '))
-            return reply;
+        switch (reader.TakeLine(socket_->readLine())) {
+        case SmtpReplyReader::Status::Complete:
+            return reader.Reply();
+        case SmtpReplyReader::Status::Malformed:
+            throw SmtpError(QStringLiteral("%1 sent no proper answer to %2: %3")
+                                .arg(Where(), step, reader.BadLine().left(200)));
+        case SmtpReplyReader::Status::NeedMore:
+            break;
+        }
     }
 }
 

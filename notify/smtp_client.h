@@ -4,6 +4,7 @@
 // RSET, envelope, DATA) and QUIT. Every wait is bounded. Failures are thrown as SmtpError, whose text
 // names what failed and where.
 #include "notify/mail_message.h"
+#include "notify/smtp_reply.h"
 
 #include <QByteArray>
 #include <QList>
@@ -65,11 +66,7 @@ public:
     const QStringList& Capabilities() const { return capabilities_; }
 
 private:
-    struct Reply {
-        int code = 0;
-        QStringList lines; // as received, without CR LF
-        QString Text() const { return lines.join(QStringLiteral(" / ")); }
-    };
+    using Reply = SmtpReply;
 
     QString Where() const;
     void Command(const QByteArray& line, const QString& step);

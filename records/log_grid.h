@@ -42,8 +42,9 @@ public:
     int RowCount() const { return static_cast<int>(rows_.size()); }
     const QString& Cell(int col, int row) const;
 
-    // No entry yet: row 0 has no kind.
-    bool IsEmpty() const { return rows_.front()[KindCol].isEmpty(); }
+    // No entry yet: a single row, without a kind. A file may hold more rows with the first one's kind
+    // missing; those are entries all the same.
+    bool IsEmpty() const { return rows_.size() == 1 && rows_.front()[KindCol].isEmpty(); }
 
     // The row's kind cell as a number; text that is not a number counts as 0.
     int Kind(int row) const;

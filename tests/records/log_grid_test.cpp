@@ -47,6 +47,27 @@ TEST(LogGrid, FirstEntryFillsRowZeroAndTheNextOneAppends) {
     EXPECT_EQ(grid.Kind(0), 2);
 }
 
+// A file whose first row has no kind: every row is an entry, and new entries follow the last one
+// instead of taking its place.
+TEST(LogGrid, EntryAfterALoadedFirstRowWithoutKindKeepsEveryRow) {
+    const QByteArray file = "5\r\n2\r\n"
+                            "\r\n\r\n"
+                            "\r\n1\r\n"
+                            "d0\r\nd1\r\n"
+                            "t0\r\nt1\r\n"
+                            "no kind\r\nwarning\r\n";
+    LogGrid grid = LogGrid::FromFileBytes(file);
+    EXPECT_FALSE(grid.IsEmpty());
+    grid.Append(2, "d2", "t2", "new");
+    grid.Append(0, "d3", "t3", "newer");
+    ASSERT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Cell(LogGrid::TextCol, 0), "no kind");
+    EXPECT_EQ(grid.Cell(LogGrid::TextCol, 1), "warning");
+    EXPECT_EQ(grid.Cell(LogGrid::TextCol, 2), "new");
+    EXPECT_EQ(grid.Cell(LogGrid::TextCol, 3), "newer");
+    EXPECT_EQ(grid.Kind(1), 1);
+}
+
 TEST(LogGrid, LineBreaksInAMessageCannotSplitTheEntry) {
     LogGrid grid;
     grid.Append(2, "d", "t", "550 mailbox unavailable\r\nsecond line\nthird\rfourth");
