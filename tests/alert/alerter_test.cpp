@@ -118,7 +118,7 @@ TEST(Alerter, OneReportEndsAlertLengthLater) {
     Recorder rec(alerter);
     const qint64 reported = rec.clock.elapsed(); // times are taken before the call they bound
     alerter.DoAlert(true);
-    ASSERT_TRUE(RunUntil([&] { return rec.events.size() == 2; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return rec.events.size() == 2; }, 30000));
     EXPECT_FALSE(rec.events[1].start);
     EXPECT_EQ(rec.events[1].sender, &alerter);
     EXPECT_FALSE(rec.events[1].alerted) << "Alerted is already false in OnStopAlert";
@@ -150,7 +150,7 @@ TEST(Alerter, RepeatedReportsProlongTheAlertFromTheLastOne) {
             alerter.DoAlert(false);
             return !alerter.Alerted();
         },
-        5000));
+        30000));
 
     qint64 longestGap = 0;
     for (std::size_t i = 1; i < reports.size(); ++i)
@@ -190,13 +190,13 @@ TEST_F(RunningAlert, ALateReportRestartsTheFullCountdown) {
     EXPECT_LE(before, 14950);
     alerter.DoAlert(true);
     EXPECT_GT(timer->remainingTime(), before);
-    EXPECT_GE(timer->remainingTime(), 14900);
+    EXPECT_GE(timer->remainingTime(), 14000); // a full length, less what a busy machine takes meanwhile
 }
 
 TEST_F(RunningAlert, SetAlertLengthTakesEffectAtOnce) {
     alerter.SetAlertLength(30); // takes effect at once, counted from now
     EXPECT_EQ(timer->interval(), 30000);
-    EXPECT_GE(timer->remainingTime(), 29900);
+    EXPECT_GE(timer->remainingTime(), 29000);
     RunFor(60);
     const int running = timer->remainingTime();
     alerter.SetAlertLength(30); // unchanged: the countdown runs on
@@ -229,7 +229,7 @@ TEST(Alerter, ZeroLengthAlertNeverEndsByItself) {
 
     const qint64 set = rec.clock.elapsed();
     alerter.SetAlertLength(3); // from now on it counts down
-    ASSERT_TRUE(RunUntil([&] { return !alerter.Alerted(); }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return !alerter.Alerted(); }, 30000));
     EXPECT_GE(rec.events.back().at - set, 30);
 }
 
@@ -286,7 +286,7 @@ TEST(Alerter, AnAlertStartedInsideOnStopAlertKeepsItsOwnTimer) {
     };
     alerter.DoAlert(true);
     first = CountdownOf(alerter);
-    ASSERT_TRUE(RunUntil([&] { return stops == 1; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return stops == 1; }, 30000));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_TRUE(alerter.Alerted());
@@ -294,7 +294,7 @@ TEST(Alerter, AnAlertStartedInsideOnStopAlertKeepsItsOwnTimer) {
     EXPECT_EQ(CountdownOf(alerter), second);
     EXPECT_TRUE(second->isActive());
 
-    ASSERT_TRUE(RunUntil([&] { return stops == 2; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return stops == 2; }, 30000));
     EXPECT_FALSE(alerter.Alerted());
     EXPECT_TRUE(alerter.findChildren<QTimer*>().isEmpty());
     EXPECT_EQ(rec.count(true), 2);

@@ -1,6 +1,7 @@
 // The external detectors' decoding and poll, with a port the test sets and an alert sink that counts.
 #include "alert/alerter.h"
 #include "alert/external_detectors.h"
+#include "support/event_wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -129,31 +130,39 @@ TEST(ScanExternalDetectors, TheAlertLastsUntilAlertLengthAfterTheContactOpens) {
     alerter.SetAlertLength(3);
     QElapsedTimer clock;
     clock.start();
+    QEventLoop loop;
     qint64 startedAt = -1, stoppedAt = -1;
-    alerter.OnStartAlert = [&](TAlerter*) { startedAt = clock.elapsed(); };
-    alerter.OnStopAlert = [&](TAlerter*) { stoppedAt = clock.elapsed(); };
+    int polls = 0, pollsAtClose = -1, pollsAtStart = -1;
+    alerter.OnStartAlert = [&](TAlerter*) {
+        startedAt = clock.elapsed();
+        pollsAtStart = polls;
+    };
+    alerter.OnStopAlert = [&](TAlerter*) {
+        stoppedAt = clock.elapsed();
+        loop.quit();
+    };
     std::uint8_t baseline = 0x7F;
-    qint64 closedAt = -1, openedAt = -1, lastRaisingPoll = -1;
+    qint64 openedAt = -1, lastRaisingPoll = -1;
     QTimer poll;
     poll.setTimerType(Qt::PreciseTimer);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++polls;
         if (ScanExternalDetectors(port, baseline, alerter))
             lastRaisingPoll = clock.elapsed();
     });
     poll.start(80);
-    QEventLoop loop;
     QTimer::singleShot(200, [&] {
         port.status = 0x7F & ~0x40; // input 4 closes
-        closedAt = clock.elapsed();
+        pollsAtClose = polls;
     });
     QTimer::singleShot(900, [&] {
         port.status = 0x7F;
         openedAt = clock.elapsed();
     });
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(quelm::test::kEventTimeoutMs, &loop, &QEventLoop::quit); // only a hang gets here
     loop.exec();
     ASSERT_GE(startedAt, 0);
-    EXPECT_LE(startedAt - closedAt, 80 + 400) << "within one poll period, loosely";
+    EXPECT_EQ(pollsAtStart, pollsAtClose + 1) << "the first poll after the contact closed";
     ASSERT_GE(stoppedAt, 0) << "the alert never ended";
     EXPECT_GE(stoppedAt - lastRaisingPoll, 300 - 20);
     EXPECT_GE(stoppedAt, openedAt + 300 - 100) << "kept going while the contact was closed";

@@ -343,7 +343,7 @@ TEST(CaptureVirtualDevices, ARebuiltGraphFreesThePipelineItReplaced) {
     ASSERT_TRUE(WaitUntil([&] { return rendered > 0; }));
     vc.ChooseDevices("Desk", "", true);
     ASSERT_TRUE(vc.Previewing());
-    EXPECT_TRUE(WaitUntil([&] { return freed; }, 3000)) << "the old pipeline is still referenced";
+    EXPECT_TRUE(WaitUntil([&] { return freed; })) << "the old pipeline is still referenced";
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST_F(DVCamera, ItsModesAreTheFourDecodingSizes) {
     ASSERT_TRUE(vc.IsDVSource());
     EXPECT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
     ASSERT_TRUE(vc.CaptureFrame());
-    ASSERT_TRUE(WaitUntil([&] { return size.isValid(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return size.isValid(); }));
     EXPECT_EQ(size, QSize(720, 576));
     size = QSize();
     ASSERT_EQ(vc.VCapModeCount(), 4);
@@ -43,7 +43,7 @@ TEST_F(DVCamera, ItsModesAreTheFourDecodingSizes) {
     ASSERT_TRUE(vc.StartPreview()) << boxes.Texts().join("\n").toStdString();
     EXPECT_EQ(VCapModeToString(vc.VCapMode()), "360x288x24b");
     ASSERT_TRUE(vc.CaptureFrame());
-    ASSERT_TRUE(WaitUntil([&] { return size.isValid(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return size.isValid(); }));
     EXPECT_EQ(size, QSize(360, 288));
 }
 

@@ -59,7 +59,7 @@ protected:
     }
     bool FrameArrives() {
         const int before = grabbed;
-        return vc.CaptureFrame() && WaitUntil([&] { return grabbed > before; }, 3000);
+        return vc.CaptureFrame() && WaitUntil([&] { return grabbed > before; });
     }
 
     VirtualDevices devices;
@@ -79,7 +79,7 @@ TEST_F(CaptureFailures, ALostCameraIsReportedAndThePreviewStartsAgain) {
     EXPECT_GT(previewStarts, startsBefore) << "the preview was started again";
     EXPECT_TRUE(vc.Previewing());
     EXPECT_TRUE(FrameArrives()) << "frames flow after the restart";
-    Pump(200);
+    EXPECT_TRUE(FrameArrives());
     EXPECT_EQ(lost, 1) << "one failure is one loss";
 }
 
@@ -90,7 +90,7 @@ TEST_F(CaptureFailures, ACameraLostWhileRecordingStillLeavesACompleteClip) {
     int stops = 0;
     vc.OnStopCapture = [&](TVideoCapture*) { ++stops; };
     ASSERT_TRUE(vc.StartCapture(false));
-    Pump(800);
+    ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 20; }));
     FailOnce fail(vc.VCapFilter(), true);
     ASSERT_TRUE(WaitUntil([&] { return lost == 1 && stops == 1; }));
     EXPECT_FALSE(vc.Capturing());
@@ -106,7 +106,7 @@ TEST_F(CaptureFailures, AStreamErrorWhileRecordingIsALossThatLeavesACompleteClip
     const QString clip = dir.file("Warning_cam1.avi");
     vc.SetCaptureFileName(clip);
     ASSERT_TRUE(vc.StartCapture(false));
-    Pump(800);
+    ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 20; }));
     FailOnce fail(vc.VCapFilter(), false);
     ASSERT_TRUE(WaitUntil([&] { return lost == 1; }));
     EXPECT_EQ(aborted, 0);
@@ -132,16 +132,16 @@ TEST_F(CaptureFailures, AStreamErrorDuringAPlainPreviewIsALossAndThePreviewStart
 TEST_F(CaptureFailures, AFailingFileWriterEndsTheClipButNotThePreview) {
     Start();
     ASSERT_TRUE(vc.StartCapture(false));
-    Pump(300);
+    ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 3; }));
     GstElement* writer = gst_bin_get_by_name(GST_BIN(vc.CaptureGraph()), "MyFileWriter");
     ASSERT_NE(writer, nullptr);
     GST_ELEMENT_ERROR(writer, RESOURCE, NO_SPACE_LEFT, ("No space left on the resource."), (nullptr));
     gst_object_unref(writer);
-    ASSERT_TRUE(WaitUntil([&] { return aborted == 1; }, 3000)) << "the broken branch is not waited for";
+    ASSERT_TRUE(WaitUntil([&] { return aborted == 1; })) << "the broken branch is not waited for";
     EXPECT_FALSE(vc.Capturing());
     EXPECT_TRUE(vc.Previewing());
     EXPECT_TRUE(FrameArrives());
-    Pump(200);
+    EXPECT_TRUE(FrameArrives());
     EXPECT_EQ(aborted, 1);
     EXPECT_EQ(lost, 0);
 }
@@ -233,7 +233,7 @@ TEST_F(CaptureFailures, ATimeLimitOfZeroStopsAtTheFirstTick) {
     vc.SetUseTimeLimit(true);
     vc.SetTimeLimit(0);
     ASSERT_TRUE(vc.StartCapture(false));
-    EXPECT_TRUE(WaitUntil([&] { return !vc.Capturing(); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return !vc.Capturing(); }));
     EXPECT_TRUE(vc.Previewing());
     EXPECT_TRUE(QFileInfo::exists(dir.file("def_capture1.avi")));
 }

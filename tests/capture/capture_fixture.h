@@ -22,7 +22,7 @@
 namespace quelm::test {
 
 // Processes events until pred holds or timeoutMs passed; returns pred's last value.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = kEventTimeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!pred()) {

@@ -30,6 +30,14 @@ protected:
             ++deliveries;
             last = image.copy();
         };
+        // Every pushed frame is announced after its grab was handed over: a count that shows a frame
+        // went through without a delivery.
+        vc.OnFrameRendered = [this](TVideoCapture*) { ++rendered; };
+    }
+
+    // Waits until the n-th pushed frame went through the grabber.
+    bool PassedThrough(int n) {
+        return WaitUntil([&] { return rendered >= n; });
     }
 
     void Start() {
@@ -64,6 +72,7 @@ protected:
     RecordedMessages boxes;
     TVideoCapture vc;
     int deliveries = 0;
+    int rendered = 0;
     QImage last;
     GstClockTime pts = 0;
 };
@@ -91,7 +100,7 @@ TEST_F(FedCamera, TwoRequestsBeforeTheNextFrameGiveOneDelivery) {
     ASSERT_TRUE(WaitUntil([&] { return deliveries >= 1; }));
     Push();
     Push();
-    Pump(200);
+    ASSERT_TRUE(PassedThrough(3));
     EXPECT_EQ(deliveries, 1) << "only a requested frame is delivered";
 }
 
@@ -102,7 +111,7 @@ TEST_F(FedCamera, ARequestWithoutARunningGraphIsRefusedAndCancelsThePendingOne) 
     EXPECT_FALSE(vc.CaptureFrame());
     ASSERT_TRUE(vc.StartPreview());
     Push();
-    Pump(200);
+    ASSERT_TRUE(PassedThrough(1));
     EXPECT_EQ(deliveries, 0) << "the cancelled request delivered a frame";
     ASSERT_TRUE(vc.CaptureFrame());
     Push();
@@ -121,7 +130,8 @@ TEST_F(FedCamera, APaletteFormatLeavesThePreviewWithoutAnsweredRequests) {
     EXPECT_TRUE(boxes.Texts().contains("Can't install SampleGrabber. Probably wrong color depth used?"));
     EXPECT_TRUE(vc.CaptureFrame()) << "the grabber stays in the graph";
     Push();
-    Pump(200);
+    // No grabber announces frames here; the preview's hand-over shows the frame went through.
+    ASSERT_TRUE(WaitUntil([&] { return vc.FramesFlowing(); }));
     EXPECT_EQ(deliveries, 0);
 }
 
@@ -145,8 +155,7 @@ TEST(CaptureFrames, FramesComeDuringARecordingAndEveryPreviewFrameIsAnnounced) {
     ASSERT_TRUE(vc.Init());
     vc.ChooseDevices("Test Camera", "", true);
     ASSERT_TRUE(vc.Previewing());
-    Pump(500);
-    EXPECT_GE(rendered, 8) << "about 15 frames in half a second";
+    EXPECT_TRUE(WaitUntil([&] { return rendered >= 8; })) << "preview frames are announced";
     ASSERT_TRUE(vc.StartCapture(false));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(vc.CaptureFrame());
@@ -183,7 +192,7 @@ TEST(CaptureFrames, AJpegCameraIsDecodedForPreviewGrabbingAndRecording) {
     ASSERT_TRUE(WaitUntil([&] { return size.isValid(); }));
     EXPECT_EQ(size, QSize(320, 240));
     ASSERT_TRUE(vc.StartCapture(false));
-    Pump(700);
+    ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 6; }));
     ASSERT_TRUE(vc.StopCapture());
     const ClipFacts facts = ReadClip(dir.file("clip.avi"));
     ASSERT_TRUE(facts.ok) << facts.error.toStdString();

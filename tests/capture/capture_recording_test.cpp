@@ -16,6 +16,11 @@ struct RecordingCase {
     bool audio;
 };
 
+void PrintTo(const RecordingCase& c, std::ostream* os) {
+    *os << c.name << " (compressor \"" << c.compressor << "\", " << (c.audio ? "with" : "without")
+        << " audio)";
+}
+
 class CaptureRecording : public testing::TestWithParam<RecordingCase> {};
 
 TEST_P(CaptureRecording, EveryClipIsCompleteAndEndsUnderItsFinalName) {
@@ -49,7 +54,8 @@ TEST_P(CaptureRecording, EveryClipIsCompleteAndEndsUnderItsFinalName) {
         EXPECT_TRUE(vc.Capturing());
         EXPECT_FALSE(vc.Previewing());
         EXPECT_TRUE(vc.StartCapture(false)) << "a second start while recording changes nothing";
-        Pump(1000 + 400 * clip);
+        // Clips of different lengths: about a second, then longer.
+        ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 30 + 12 * clip; }));
         vc.SetCaptureFileName(name);
         ASSERT_TRUE(vc.StopCapture());
         EXPECT_FALSE(vc.Capturing());
@@ -112,8 +118,8 @@ TEST(CaptureRecordingFile, PreallocatedAndDeletedAtBuildAndTeardown) {
     ASSERT_TRUE(vc.Previewing());
     EXPECT_EQ(QFileInfo(temp).size(), 2 * 1048576) << "the stale file was replaced by the preallocated one";
     ASSERT_TRUE(vc.StartCapture(false));
-    Pump(700);
-    EXPECT_GE(progress, 4) << "one progress event per 100 ms tick";
+    EXPECT_TRUE(WaitUntil([&] { return progress >= 4; })) << "progress events come with the ticks";
+    ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 3; }));
     ASSERT_TRUE(vc.StopCapture());
     const ClipFacts facts = ReadClip(dir.file("clip.avi"));
     EXPECT_TRUE(facts.ok) << facts.error.toStdString();
@@ -143,7 +149,7 @@ TEST(CaptureRecordingFile, TheClipIsRenamedOnOneDiskAndCopiedAcrossDisks) {
         vc.ChooseDevices("Test Camera", "", true);
         ASSERT_TRUE(vc.Previewing());
         ASSERT_TRUE(vc.StartCapture(false));
-        Pump(700);
+        ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 5; }));
         struct stat recorded {};
         ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &recorded), 0);
         ASSERT_TRUE(vc.StopCapture());
@@ -219,7 +225,7 @@ TEST(CaptureRecordingColours, BlackStaysBlackInTheClip) {
         vc.ChooseCompressors(compressor, "", false);
         ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
         ASSERT_TRUE(vc.StartCapture(false));
-        Pump(600);
+        ASSERT_TRUE(WaitUntil([&] { return vc.NotDropped() >= 3; }));
         ASSERT_TRUE(vc.StopCapture());
         const double mean = FirstFrameMean(dir.file("clip.avi"), *compressor != '\0');
         ASSERT_GE(mean, 0) << "no frame decoded";

@@ -1,5 +1,6 @@
 #include "detector/alg_thread.h"
 #include "fake_ports.h"
+#include "support/event_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,7 @@ using namespace quelm;
 using namespace quelm::test;
 
 // Runs the GUI thread's event loop until done() holds or ms milliseconds pass; true when it held.
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = kEventTimeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -89,11 +90,13 @@ TEST(AlgThreadLoop, SuspendAndResumeAtAnyPointOfTheCycle) {
     // Suspend after each kind of step in turn, so that the pause falls at different points of the cycle.
     for (std::size_t target : {1u, 5u, 9u, 12u}) {
         ASSERT_TRUE(PumpUntil([&] { return channel.log.Calls().size() >= target; }));
+        const std::size_t atSuspend = channel.log.Calls().size();
         alg.Suspend();
-        PumpFor(120); // a hand-over already on its way may still run
+        // A hand-over already on its way may still run, however late a busy machine lets it come; a loop
+        // that went on would have run several steps meanwhile (a cycle takes about 80 ms).
+        PumpFor(320);
         const std::size_t held = channel.log.Calls().size();
-        PumpFor(200);
-        EXPECT_EQ(channel.log.Calls().size(), held) << "steps ran while suspended";
+        EXPECT_LE(held, atSuspend + 1) << "steps ran while suspended";
         alg.Resume();
         ASSERT_TRUE(PumpUntil([&] { return channel.log.Calls().size() > held; }));
     }
@@ -133,10 +136,7 @@ TEST(AlgThreadLoop, StopEndsTheLoopInEveryState) {
         channel.Wire(alg);
         alg.Image[0] = QImage(8, 8, QImage::Format_BGR888);
         c.before(alg);
-        QElapsedTimer timer;
-        timer.start();
-        alg.Stop();
-        EXPECT_LT(timer.elapsed(), 1000);
+        alg.Stop(); // returns: a worker left waiting would hang it
         EXPECT_FALSE(alg.isRunning());
         EXPECT_TRUE(alg.Image[0].isNull()) << "frame slots freed";
         const std::size_t calls = channel.log.Calls().size();

@@ -50,8 +50,8 @@ public:
         st.Show();
     }
 
-    bool WaitForEntry(const QString& text, int n, int timeoutMs) {
-        return WaitFor([&] { return st.Count(text) >= n; }, timeoutMs);
+    bool WaitForEntry(const QString& text, int n) {
+        return WaitFor([&] { return st.Count(text) >= n; });
     }
 
     QStringList Snapshots() const { return QDir(records).entryList({"*.jpg"}, QDir::Files, QDir::Name); }
@@ -68,16 +68,16 @@ TEST(MailStation, EveryAlertStartOfAMovingCameraSendsOneMailWithThatAlertsSnapsh
     MailStation m(server.port());
     REQUIRE_CAMERAS();
     m.Start();
-    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1, 8000));
+    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1));
     for (int alert = 1; alert <= 2; ++alert) {
         SCOPED_TRACE(alert);
-        Spin(300);
+        ASSERT_TRUE(m.st.WaitForPicture());
         m.feed->SetMoving(1, true);
-        ASSERT_TRUE(m.WaitForEntry(kStartRec, alert, 5000));
+        ASSERT_TRUE(m.WaitForEntry(kStartRec, alert));
         m.feed->SetMoving(1, false);
-        ASSERT_TRUE(m.WaitForEntry(kStopRec, alert, 8000));
-        ASSERT_TRUE(m.WaitForEntry(kWatchOn, alert + 1, 10000)) << "the restore watches again";
-        Spin(1100); // the next alert's record names get another second
+        ASSERT_TRUE(m.WaitForEntry(kStopRec, alert));
+        ASSERT_TRUE(m.WaitForEntry(kWatchOn, alert + 1)) << "the restore watches again";
+        Spin(1100); // the next alert's record names get another second of the clock
     }
     m.st.form->WaitForSnapshots();
     const QStringList snapshots = m.Snapshots();
@@ -112,8 +112,8 @@ TEST(MailStation, BothCamerasAlertingAtOnceSendTwoMailsEachWithItsOwnCamerasSnap
     REQUIRE_CAMERAS();
     m.Start();
     TQuelmForm& f = *m.st.form;
-    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 2, 8000));
-    Spin(300);
+    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 2));
+    ASSERT_TRUE(m.st.WaitForPicture(1) && m.st.WaitForPicture(2));
     f.Alerter1->DoAlert(true);
     f.Alerter2->DoAlert(true);
     const auto sessions = server.WaitForSessions(2);
@@ -139,8 +139,8 @@ TEST(MailStation, AnAlertWithoutASnapshotSendsThePlainForm) {
     REQUIRE_CAMERAS();
     m.st.Set("quelm", "rtvideo", "0"); // no picture is ever shown, so none can be saved
     m.Start();
-    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1, 8000));
-    Spin(300);
+    ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1));
+    ASSERT_TRUE(m.st.WaitForPicture());
     m.st.form->Alerter1->DoAlert(true);
     const auto sessions = server.WaitForSessions(1);
     ASSERT_EQ(sessions.size(), 1u);
@@ -160,17 +160,15 @@ TEST(MailStation, AFailedMailIsLoggedAndAWindowThatGoesFirstNeitherWaitsNorHears
         REQUIRE_CAMERAS();
         m.Start();
         TQuelmForm& f = *m.st.form;
-        ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1, 8000));
-        Spin(300);
+        ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1));
+        ASSERT_TRUE(m.st.WaitForPicture());
         f.Alerter1->DoAlert(true);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                for (const auto& l : m.st.log)
-                    if (l.kind == 2)
-                        return true;
-                return false;
-            },
-            20000));
+        ASSERT_TRUE(WaitFor([&] {
+            for (const auto& l : m.st.log)
+                if (l.kind == 2)
+                    return true;
+            return false;
+        }));
         int errors = 0;
         for (const auto& l : m.st.log)
             if (l.kind == 2) {
@@ -190,21 +188,20 @@ TEST(MailStation, AFailedMailIsLoggedAndAWindowThatGoesFirstNeitherWaitsNorHears
         REQUIRE_CAMERAS();
         m.Start();
         TQuelmForm& f = *m.st.form;
-        f.MailReplyTimeoutMs = 1500;
-        ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1, 8000));
-        Spin(300);
+        // Longer than any close takes: a close that waited for the thread would end after its session.
+        f.MailReplyTimeoutMs = 8000;
+        ASSERT_TRUE(m.WaitForEntry(kWatchOn, 1));
+        ASSERT_TRUE(m.st.WaitForPicture());
         f.Alerter1->DoAlert(true);
         Spin(200); // the thread is connected and waits for a greeting that never comes
-        QElapsedTimer t;
-        t.start();
         f.close();
-        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 8000));
+        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }));
         m.st.form.reset();
         m.st.logForm.reset();
-        EXPECT_LT(t.elapsed(), 8000) << "the close did not wait for the mail thread";
+        EXPECT_TRUE(silent.Sessions().empty()) << "the close waited for the mail thread";
     }
     // The thread gives up after its limit; its entry finds no window and nothing breaks.
-    ASSERT_EQ(silent.WaitForSessions(1, 10000).size(), 1u);
+    ASSERT_EQ(silent.WaitForSessions(1).size(), 1u);
     Spin(500);
 }
 

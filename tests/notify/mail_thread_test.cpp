@@ -375,7 +375,7 @@ TEST_F(MailThread, ConnectionFaultsEachGiveOneEntryThatSaysWhatAndWhereWithoutAH
     const Case cases[] = {
         {nullptr, "mail.invalid", "Mail to c@d not sent: the mail server mail.invalid cannot be found"},
         {nullptr, "127.0.0.1", "Mail to c@d not sent: connection refused by 127.0.0.1:%1."},
-        {"silent", "127.0.0.1", "Mail to c@d not sent: 127.0.0.1:%1 did not answer the greeting within 2 s."},
+        {"silent", "127.0.0.1", "Mail to c@d not sent: 127.0.0.1:%1 did not answer the greeting within 4 s."},
         {"greeting-refused", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 refused the connection: 554 5.3.2 service not available."},
         {"hello-refused", "127.0.0.1",
@@ -383,7 +383,7 @@ TEST_F(MailThread, ConnectionFaultsEachGiveOneEntryThatSaysWhatAndWhereWithoutAH
         {"hello-refused", " localhost\t", // blanks around the name as typed in the options
          "Mail to c@d not sent: localhost:%1 refused HELO: 550 5.7.1 not welcome."},
         {"silent-after-data", "127.0.0.1",
-         "Mail to c@d not sent: 127.0.0.1:%1 did not answer the message within 2 s."},
+         "Mail to c@d not sent: 127.0.0.1:%1 did not answer the message within 4 s."},
         {"drop-in-data", "127.0.0.1",
          "Mail to c@d not sent: 127.0.0.1:%1 closed the connection during the message."},
     };
@@ -404,7 +404,7 @@ TEST_F(MailThread, ConnectionFaultsEachGiveOneEntryThatSaysWhatAndWhereWithoutAH
         job.To = "c@d";
         job.SnapshotPath = Snapshot(1, SnapshotBytes(8, 200000)); // larger than the socket buffers
         job.ConnectTimeoutMs = 5000;
-        job.ReplyTimeoutMs = 1500;
+        job.ReplyTimeoutMs = 4000; // the scripted server answers within it however loaded the machine
         job.Log = caseLog.link;
         QElapsedTimer t;
         t.start();
@@ -425,14 +425,10 @@ TEST_F(MailThread, ACutLinkDropsTheEntryOfAThreadThatOutlivesItsOwner) {
     job.ReplyTimeoutMs = 800;
     ASSERT_TRUE(StartMailThread(job));
     log.link->Cut(); // the owner goes while the thread waits for the greeting
-    QThread::msleep(200);
     job.Log.reset();
-    // The thread ends by itself after its limit; its entry goes nowhere.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 4000 && server.Sessions().empty())
-        QThread::msleep(50);
-    QThread::msleep(300);
+    // The thread ends by itself after its limit, and its copy of the link with it; its entry goes nowhere.
+    ASSERT_TRUE(quelm::test::WaitFor([&] { return log.link.use_count() == 1; }));
+    EXPECT_EQ(server.WaitForSessions(1).size(), 1u);
     EXPECT_TRUE(log.Entries().empty());
 }
 

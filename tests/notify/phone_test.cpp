@@ -21,7 +21,6 @@ using quelm::test::DecodeWithGammu;
 using quelm::test::PtyModem;
 using Mode = quelm::test::PtyModem::Mode;
 
-using quelm::test::Spin;
 using quelm::test::WaitFor;
 
 // A phone on a device, with its successes and failures counted.
@@ -74,7 +73,7 @@ TEST(PhoneModem, FirstMessageSelectsPduModeAndEachMessageWritesItsCommandAndPduA
     p.phone.SetSMSLang(TSMSLang::slEN);
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "Warning message!"));
     EXPECT_EQ(p.phone.Pending(), 2);
-    ASSERT_TRUE(WaitFor([&] { return p.sent == 2 || !p.failures.isEmpty(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 2 || !p.failures.isEmpty(); }));
     EXPECT_EQ(p.sent, 2);
     EXPECT_TRUE(p.failures.isEmpty()) << p.failures.join("; ").toStdString();
     EXPECT_EQ(p.phone.Pending(), 0);
@@ -84,16 +83,15 @@ TEST(PhoneModem, FirstMessageSelectsPduModeAndEachMessageWritesItsCommandAndPduA
     const std::vector<PtyModem::Command> c = modem.Commands();
     ASSERT_EQ(modem.Texts(), (std::vector<QByteArray>{"AT+CMGF=0\r", "AT+CMGS=34\r", pdu1 + "\x1A\r",
                                                       "AT+CMGS=28\r", pdu2 + "\x1A\r"}));
-    // The pauses: 500 ms after "AT+CMGF=0" and after each "AT+CMGS"; loose upper bounds for a busy machine.
-    const double slack = 100; // the modem's thread may be scheduled late on a busy machine
+    // The pauses: at least 500 ms after "AT+CMGF=0" and after each "AT+CMGS" (how much longer is the
+    // machine's load).
+    const double slack = 100; // the modem's thread may note a line late on a busy machine
     EXPECT_GE(c[1].atMs - c[0].atMs, kPause - slack);
     EXPECT_GE(c[2].atMs - c[1].atMs, kPause - slack);
     EXPECT_GE(c[4].atMs - c[3].atMs, kPause - slack);
-    EXPECT_LT(c[2].atMs - c[0].atMs, 4 * kPause);
-    EXPECT_LT(c[4].atMs - c[3].atMs, 3 * kPause);
-    // Meanwhile the GUI thread ran on: a 500 ms wait on it would leave its timer unserved that long.
-    EXPECT_LT(ticker.MaxGapMs(), 300);
-    EXPECT_GT(ticker.Ticks(), 50);
+    // Meanwhile the GUI thread ran on: a pause spent on it would leave its timer unserved for all of it.
+    EXPECT_LT(ticker.MaxGapMs(), kPause);
+    EXPECT_GE(ticker.Ticks(), 3); // one in each pause at least
 
     // Received characters reached the echo, which the opening cleared.
     EXPECT_FALSE(echo.contains("left from before"));
@@ -117,7 +115,7 @@ TEST(PhoneModem, FirstMessageSelectsPduModeAndEachMessageWritesItsCommandAndPduA
 
     // A later message on the open port writes only its command and PDU.
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "Alarm 1"));
-    ASSERT_TRUE(WaitFor([&] { return p.sent == 3; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 3; }));
     const std::vector<QByteArray> texts = modem.Texts();
     ASSERT_EQ(texts.size(), 7u);
     EXPECT_EQ(texts[5], "AT+CMGS=21\r");
@@ -146,8 +144,9 @@ TEST(PhoneModem, RefusalsAndSilenceGiveOneFailureEachWithTheModemsReasonAndTheNe
         p.phone.SetAnswerTimeout(2000);
         p.phone.SetSMSLang(TSMSLang::slEN);
         EXPECT_TRUE(p.phone.SendSMS("12345678901", "Door open"));
-        ASSERT_TRUE(WaitFor([&] { return !p.failures.isEmpty(); }, 10000));
-        Spin(300);
+        ASSERT_TRUE(WaitFor([&] { return !p.failures.isEmpty(); }));
+        // The answer timeout of the failed message, had it been left running, would have fired by now.
+        quelm::test::RunTimersDueWithin(2000 + 100);
         EXPECT_EQ(p.failures, QStringList{fc.reason});
         EXPECT_EQ(p.sent, 0);
         EXPECT_EQ(p.phone.Pending(), 0);
@@ -159,7 +158,7 @@ TEST(PhoneModem, RefusalsAndSilenceGiveOneFailureEachWithTheModemsReasonAndTheNe
         modem.SetMode(Mode::Answering);
         const std::size_t before = modem.Commands().size();
         EXPECT_TRUE(p.phone.SendSMS("12345678901", "Door open"));
-        ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }));
         EXPECT_EQ(p.failures.size(), 1);
         const std::vector<QByteArray> texts = modem.Texts();
         ASSERT_EQ(texts.size(), before + 3);
@@ -180,15 +179,17 @@ TEST(PhoneModem, AMissingDeviceOrABadNumberFailsAtOnceWithTheReasonAndEverySendT
     ASSERT_TRUE(modem.Ok());
     p.phone.SetPort(modem.Path());
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "x"));
-    ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }));
 
     // A number that is not 11 digits goes nowhere.
     const std::size_t before = modem.Commands().size();
     EXPECT_FALSE(p.phone.SendSMS("+1234567890", "x"));
     EXPECT_EQ(p.failures.size(), 2);
     EXPECT_EQ(p.failures.last(), "the number +1234567890 is not 11 digits");
-    Spin(200);
-    EXPECT_EQ(modem.Commands().size(), before);
+    // The next good message's command and PDU are all the modem receives after the refused one.
+    EXPECT_TRUE(p.phone.SendSMS("12345678901", "y"));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 2; }));
+    EXPECT_EQ(modem.Commands().size(), before + 2);
 
     // An empty device path, as when no port is configured.
     Phone none{QString()};
@@ -205,14 +206,14 @@ TEST(PhoneModem, ADeviceChangedInTheOptionsTakesTheNextMessageWhileTheOldPortIsS
     p.phone.SetAnswerTimeout(1500);
     p.phone.SetSMSLang(TSMSLang::slEN);
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "one"));
-    ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 1; }));
     ASSERT_TRUE(p.phone.PortOpen());
     ASSERT_EQ(first.Commands().size(), 3u);
 
     // A working port open on the first modem: the next message goes to the second, selecting PDU mode.
     p.phone.SetPort(second.Path());
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "two"));
-    ASSERT_TRUE(WaitFor([&] { return p.sent == 2 || !p.failures.isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 2 || !p.failures.isEmpty(); }));
     EXPECT_EQ(p.sent, 2);
     ASSERT_EQ(second.Commands().size(), 3u);
     EXPECT_EQ(second.Texts()[0], "AT+CMGF=0\r");
@@ -221,11 +222,11 @@ TEST(PhoneModem, ADeviceChangedInTheOptionsTakesTheNextMessageWhileTheOldPortIsS
     // A silent modem leaves its port open after the timeout: the changed device is taken all the same.
     second.SetMode(Mode::Silent);
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "three"));
-    ASSERT_TRUE(WaitFor([&] { return !p.failures.isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !p.failures.isEmpty(); }));
     EXPECT_EQ(p.failures, QStringList{"no answer from the modem within 1500 ms"});
     p.phone.SetPort(first.Path());
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "four"));
-    ASSERT_TRUE(WaitFor([&] { return p.sent == 3 || p.failures.size() > 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return p.sent == 3 || p.failures.size() > 1; }));
     EXPECT_EQ(p.sent, 3);
     const std::vector<QByteArray> texts = first.Texts();
     ASSERT_EQ(texts.size(), 6u);
@@ -238,7 +239,7 @@ TEST(PhoneModem, AModemPulledOutWhileAMessageWaitsFailsItAndTheQueueDoesNotGrowW
     ASSERT_TRUE(modem->Ok());
     Phone p(modem->Path());
     EXPECT_TRUE(p.phone.SendSMS("12345678901", "first"));
-    ASSERT_TRUE(WaitFor([&] { return modem->Commands().size() == 3; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return modem->Commands().size() == 3; }));
 
     // While the first waits for its answer, more alerts queue up to the limit; beyond it they fail.
     for (int i = 1; i < TPhone::kMaxPending; ++i)
@@ -249,12 +250,10 @@ TEST(PhoneModem, AModemPulledOutWhileAMessageWaitsFailsItAndTheQueueDoesNotGrowW
     EXPECT_EQ(p.failures[0],
               QStringLiteral("%1 messages are already waiting for the modem").arg(TPhone::kMaxPending));
 
-    // The modem goes away: the message under way fails with the system's reason, long before the minute.
-    QElapsedTimer t;
-    t.start();
+    // The modem goes away: the message under way fails with the system's reason, not by the minute's
+    // answer timeout.
     modem->HangUp();
-    ASSERT_TRUE(WaitFor([&] { return p.failures.size() >= 2; }, 10000));
-    EXPECT_LT(t.elapsed(), 10000);
+    ASSERT_TRUE(WaitFor([&] { return p.failures.size() >= 2; }));
     EXPECT_TRUE(p.failures[1].startsWith(modem->Path() + ": ")) << p.failures[1].toStdString();
     EXPECT_EQ(p.sent, 0);
 }

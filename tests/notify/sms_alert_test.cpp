@@ -56,36 +56,36 @@ TEST(SmsAlert, EachAlertStartSendsOneSmsToTheConfiguredNumberAndARefusalIsLogged
     // One alert: motion for a while (every report prolongs it), then a still scene until the camera is
     // watched again after the restore.
     int alerts = 0;
+    quelm::test::DetectorCycles cycles(f.Alg1);
     const auto alert = [&] {
-        EXPECT_TRUE(WaitFor([&] { return st.Count(kWatchOn) == alerts + 1; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return st.Count(kWatchOn) == alerts + 1; }));
         feed->SetMoving(1, true);
-        EXPECT_TRUE(WaitFor([&] { return st.Count(kStartRec) == alerts + 1; }, 5000)) << "no alert";
-        quelm::test::Spin(800);
+        EXPECT_TRUE(WaitFor([&] { return st.Count(kStartRec) == alerts + 1; })) << "no alert";
+        EXPECT_TRUE(cycles.WaitMore(8));
         feed->SetMoving(1, false);
-        EXPECT_TRUE(WaitFor([&] { return st.Count(kStopRec) == alerts + 1; }, 6000));
+        EXPECT_TRUE(WaitFor([&] { return st.Count(kStopRec) == alerts + 1; }));
         ++alerts;
-        EXPECT_TRUE(WaitFor([&] { return st.Count(kWatchOn) == alerts + 1; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return st.Count(kWatchOn) == alerts + 1; }));
     };
 
     alert();
-    ASSERT_TRUE(WaitFor([&] { return Pdus(modem).size() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Pdus(modem).size() == 1; }));
     alert();
-    ASSERT_TRUE(WaitFor([&] { return Pdus(modem).size() == 2; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Pdus(modem).size() == 2; }));
     EXPECT_EQ(modem.Texts().size(), 5u) << "PDU mode is selected once, then a command and a PDU per alert";
     EXPECT_EQ(modem.Texts().front(), "AT+CMGF=0\r");
 
     // A number that is not 11 characters long: nothing is sent and nothing logged.
     f.Settings().PhoneNumber = QStringLiteral("7900123456");
     alert();
-    quelm::test::Spin(1200);
-    EXPECT_EQ(Pdus(modem).size(), 2u);
+    EXPECT_EQ(Pdus(modem).size(), 2u); // and the next alert's message is the modem's third
 
     // The modem refuses the message: one error entry with its reason, and the watch goes on.
     f.Settings().PhoneNumber = QStringLiteral("79001234567");
     modem.SetMode(PtyModem::Mode::CmsError);
     alert();
     const QString refused = QStringLiteral("Unable to send SMS. (+CMS ERROR: 500)");
-    ASSERT_TRUE(WaitFor([&] { return st.Count(refused) == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return st.Count(refused) == 1; }));
     EXPECT_EQ(Pdus(modem).size(), 3u);
 
     QStringList errors;

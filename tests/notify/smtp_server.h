@@ -1,6 +1,7 @@
 #pragma once
 // The tests' SMTP server (smtp_server.py beside this file, on Debian's aiosmtpd) as a child process on
 // a free loopback port, what it recorded per connection, and a certificate made for one test.
+#include "support/event_wait.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,8 @@ public:
                            args);
         QElapsedTimer t;
         t.start();
-        while (!process_.canReadLine() && t.elapsed() < 20000 && process_.state() != QProcess::NotRunning)
+        while (!process_.canReadLine() && t.elapsed() < kEventTimeoutMs &&
+               process_.state() != QProcess::NotRunning)
             process_.waitForReadyRead(200);
         const QByteArray line = process_.readLine().trimmed();
         if (line.startsWith("PORT "))
@@ -77,7 +79,7 @@ public:
     }
 
     // Waits (bounded) until n sessions are recorded.
-    std::vector<SmtpSession> WaitForSessions(size_t n, int timeoutMs = 20000) const {
+    std::vector<SmtpSession> WaitForSessions(size_t n, int timeoutMs = kEventTimeoutMs) const {
         QElapsedTimer t;
         t.start();
         std::vector<SmtpSession> s = Sessions();

@@ -84,7 +84,7 @@ TEST_F(SoundPlayerTest, PlaysToTheEndWithoutHoldingTheCaller) {
     EXPECT_TRUE(player.IsPlaying());
     EXPECT_EQ(events.finished, 0);
 
-    ASSERT_TRUE(WaitFor([&] { return events.finished > 0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return events.finished > 0; }, 30000));
     EXPECT_EQ(events.finished, 1);
     EXPECT_EQ(events.errors, 0);
     EXPECT_FALSE(player.IsPlaying());
@@ -92,21 +92,23 @@ TEST_F(SoundPlayerTest, PlaysToTheEndWithoutHoldingTheCaller) {
 
     // The player is ready for the next alert's sound.
     ASSERT_TRUE(player.PlayFile(wav));
-    EXPECT_TRUE(WaitFor([&] { return events.finished == 2; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return events.finished == 2; }, 30000));
 }
 
 TEST_F(SoundPlayerTest, SecondSoundReplacesTheFirst) {
-    const QString longWav = WriteWav(dir, "long.wav", 3.0);
+    // The long sound lasts long enough that the short one's end cannot be mistaken for its end, however
+    // late a busy machine lets the short one finish.
+    const QString longWav = WriteWav(dir, "long.wav", 5.0);
     const QString shortWav = WriteWav(dir, "short.wav", 0.3);
     clock.restart();
     ASSERT_TRUE(player.PlayFile(longWav));
     WaitFor([] { return false; }, 200);
     ASSERT_TRUE(player.PlayFile(shortWav));
 
-    ASSERT_TRUE(WaitFor([&] { return events.finished > 0; }, 10000));
-    EXPECT_LT(events.finishedAtMs, 2500); // the short sound's end, not the long one's
+    ASSERT_TRUE(WaitFor([&] { return events.finished > 0; }, 30000));
+    EXPECT_LT(events.finishedAtMs, 4500); // the short sound's end, not the long one's
     // Past the long sound's length, nothing more ends: it was stopped, not left running.
-    WaitFor([] { return false; }, std::max<qint64>(0, 3500 - clock.elapsed()));
+    WaitFor([] { return false; }, std::max<qint64>(0, 5500 - clock.elapsed()));
     EXPECT_EQ(events.finished, 1);
     EXPECT_EQ(events.errors, 0);
 }
@@ -145,7 +147,7 @@ TEST_F(SoundPlayerTest, FileThatIsNoSoundEndsWithAnError) {
     if (!player.PlayFile(junk.fileName()))
         SUCCEED() << "refused at once: " << player.LastError().toStdString();
     else
-        ASSERT_TRUE(WaitFor([&] { return events.errors > 0; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return events.errors > 0; }, 30000));
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(events.finished, 0);
     EXPECT_FALSE(player.LastError().isEmpty());

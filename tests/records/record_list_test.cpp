@@ -1,5 +1,6 @@
 #include "records/record_list.h"
 #include "records/thumbnails.h"
+#include "support/event_wait.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -116,15 +117,16 @@ TEST(Thumbnails, CacheLoadsWhatIsAskedAndKeepsABoundedNumber) {
     QStringList arrived;
     cache.OnLoaded = [&](const QString& name) { arrived.push_back(name); };
     cache.Request(files.mid(0, 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 3; }, test::kEventTimeoutMs));
     EXPECT_EQ(arrived, files.mid(0, 3)); // in the order asked
     ASSERT_NE(cache.Find(files[1]), nullptr);
     EXPECT_EQ(cache.Find(files[1])->size(), QSize(160, 120));
     // A later wish replaces the earlier one not yet started; cached files are not loaded twice.
     cache.Request(files.mid(3, 9));
     cache.Request(QStringList{files[0], files[12], files[11]});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.Idle() && cache.Find(files[11]); }, 20000));
-    QTest::qWait(50);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return cache.Idle() && cache.Find(files[11]); }, test::kEventTimeoutMs));
+    test::RunTimersDueWithin(0); // the arrivals the loads posted have been delivered
     EXPECT_EQ(arrived.count(files[0]), 1);
     ASSERT_NE(cache.Find(files[12]), nullptr);
     EXPECT_TRUE(cache.Find(files[12])->isNull()); // tried, unreadable: not tried again

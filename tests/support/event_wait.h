@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <functional>
 
 namespace quelm::test {
 
+// The bound of a wait for an event that must come: only a hang reaches it, however loaded the machine.
+inline constexpr int kEventTimeoutMs = 30000;
+
 // Runs the event loop until pred holds or timeoutMs pass; returns pred's last value.
-inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = kEventTimeoutMs) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
@@ -25,6 +29,42 @@ inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
 inline void Spin(int ms) {
     WaitFor([] { return false; }, ms);
 }
+
+// Runs the event loop until a timer of ms milliseconds started now has fired. Timers of one thread fire
+// in the order they fall due, so every timer of the program due within ms from now (the next step of a
+// chain that has been started) has fired by then, however loaded the machine: the ground of a check that
+// something did not happen.
+inline void RunTimersDueWithin(int ms) {
+    bool fired = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&fired] { fired = true; });
+    timer.start(ms);
+    WaitFor([&fired] { return fired; }, ms + kEventTimeoutMs);
+}
+
+// Counts the timeouts of one of the program's timers. Connected after the program's handler, the count
+// rises once that handler has run: "n more polls" is a wait bounded by the program's own pace.
+class TimeoutCount {
+public:
+    explicit TimeoutCount(QTimer* timer)
+        : connection_(QObject::connect(timer, &QTimer::timeout, timer, [this] { ++count_; })) {}
+    ~TimeoutCount() { QObject::disconnect(connection_); }
+    TimeoutCount(const TimeoutCount&) = delete;
+    TimeoutCount& operator=(const TimeoutCount&) = delete;
+
+    int Count() const { return count_; }
+    // Waits until the timer has fired `more` further times.
+    bool WaitMore(int more) {
+        const int target = count_ + more;
+        return WaitFor([&] { return count_ >= target; });
+    }
+
+private:
+    int count_ = 0;
+    QMetaObject::Connection connection_;
+};
 
 inline int OpenDescriptors() {
     return static_cast<int>(

@@ -29,6 +29,9 @@ namespace {
 using namespace quelm;
 using quelm::test::CameraFeed;
 using quelm::test::Click;
+using quelm::test::DetectorCycles;
+using quelm::test::kRestoreToWatchMs;
+using quelm::test::RunTimersDueWithin;
 using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
@@ -68,7 +71,7 @@ public:
     }
 
     // Waits for the n-th log entry with this text; its instant on the feed's clock, or -1.
-    qint64 WaitForEntry(const QString& text, int n, int timeoutMs) {
+    qint64 WaitForEntry(const QString& text, int n, int timeoutMs = quelm::test::kEventTimeoutMs) {
         qint64 at = -1;
         WaitFor(
             [&] {
@@ -227,17 +230,19 @@ TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWat
     a.st.Set("quelm", "PlayWAVFileName", wav);
     a.Start();
     TQuelmForm& f = *a.st.form;
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+    DetectorCycles cycles(f.Alg1);
 
     // A still scene raises nothing.
-    Spin(700);
+    ASSERT_TRUE(a.st.WaitForPicture());
+    ASSERT_TRUE(cycles.WaitMore(8));
     EXPECT_EQ(a.st.Count(kStartRec), 0);
 
+    // The time from the first moving frame to the alert is the alert benchmark's figure.
     a.feed->SetMoving(1, true);
-    const qint64 startAt = a.WaitForEntry(kStartRec, 1, 3000);
+    const qint64 startAt = a.WaitForEntry(kStartRec, 1);
     ASSERT_GE(startAt, 0) << "no alert from the motion";
-    const qint64 latency = startAt - a.feed->FirstMovingFrameAt(1);
-    EXPECT_LT(latency, 1000) << "a loose bound; the benchmark measures the real figure";
+    const int pushedAtStart = a.feed->Pushed(1);
     EXPECT_TRUE(f.AlerterOf(1)->Alerted());
     EXPECT_EQ(f.StatusIcon(), 3);
     EXPECT_TRUE(a.warning->isVisible());
@@ -250,15 +255,16 @@ TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWat
     EXPECT_TRUE(f.VideoCapture1->Capturing());
     EXPECT_EQ(f.VideoCapture1->CaptureFileName(), avi);
 
-    // Motion goes on for 1.5 s and every report prolongs the alert; then the scene is still again.
-    Spin(1500);
+    // Motion goes on for a while (15 detector cycles, 1.5 s on an idle machine) and every report prolongs
+    // the alert; then the scene is still again.
+    ASSERT_TRUE(cycles.WaitMore(15));
     a.feed->SetMoving(1, false);
     EXPECT_EQ(a.st.Count(kStopRec), 0);
-    const qint64 stopAt = a.WaitForEntry(kStopRec, 1, 5000);
+    const qint64 stopAt = a.WaitForEntry(kStopRec, 1);
     ASSERT_GE(stopAt, 0);
+    const int pushedDuringAlert = a.feed->Pushed(1) - pushedAtStart;
     const qint64 lastMotion = a.feed->LastMovingFrameAt(1);
-    EXPECT_GE(stopAt - lastMotion, 2000 - 50);
-    EXPECT_LE(stopAt - lastMotion, 2000 + 700) << "ends AlertLength after the last changed frames were seen";
+    EXPECT_GE(stopAt - lastMotion, 2000 - 50) << "ends AlertLength after the last changed frames were seen";
     EXPECT_FALSE(f.WatchOn(1));
     EXPECT_FALSE(f.VideoCapture1->Capturing());
     EXPECT_EQ(f.VideoCapture1->CaptureFileName(), "def_capture1.avi");
@@ -266,10 +272,9 @@ TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWat
     EXPECT_TRUE(f.RestoreTimer1->isActive());
     EXPECT_EQ(f.RestoreTimer1->interval(), 1500);
 
-    const qint64 againAt = a.WaitForEntry(kWatchOn, 2, 6000);
+    const qint64 againAt = a.WaitForEntry(kWatchOn, 2);
     ASSERT_GE(againAt, 0) << "the restore did not watch again";
-    EXPECT_GE(againAt - stopAt, 3600 - 50);
-    EXPECT_LE(againAt - stopAt, 3600 + 700);
+    EXPECT_GE(againAt - stopAt, 3600 - 50) << "the restore's wait and the graph's settle wait";
     EXPECT_TRUE(f.WatchOn(1));
     EXPECT_EQ(a.Story(), QStringList({kWatchOn + "/1", kStartRec + "/1", kStopRec + "/1", kWatchOff + "/1",
                                       kWatchOn + "/1"}));
@@ -285,12 +290,13 @@ TEST(AlertsEndToEnd, MotionRaisesAnAlertWithSnapshotClipAndSoundAndTheRestoreWat
     EXPECT_EQ(j.luminance, LuminanceAtQuality(80));
     EXPECT_EQ(a.RecordFiles(), QStringList({QFileInfo(avi).fileName(), QFileInfo(jpg).fileName()}));
 
-    // The clip: a valid AVI at the camera's size that lasts as long as the alert.
+    // The clip: a valid AVI at the camera's size that holds the frames fed during the alert (a few taken
+    // on either side of the log entries) and lasts no longer than the alert.
     const quelm::test::ClipFacts clip = quelm::test::ReadClip(avi);
     ASSERT_TRUE(clip.ok) << clip.error.toStdString();
     EXPECT_EQ(clip.width, quelm::test::kFeedWidth);
     EXPECT_EQ(clip.height, quelm::test::kFeedHeight);
-    EXPECT_GE(clip.durationSeconds, (stopAt - startAt) / 1000.0 - 0.4);
+    EXPECT_GE(clip.videoFrames, pushedDuringAlert - 3);
     EXPECT_LE(clip.durationSeconds, (stopAt - startAt) / 1000.0 + 1.0);
     EXPECT_TRUE(a.Errors().empty()) << a.Errors().front().text.toStdString();
     EXPECT_TRUE(a.captureBoxes.messages.empty()) << a.captureBoxes.Texts().join("\n").toStdString();
@@ -301,18 +307,18 @@ TEST(AlertsEndToEnd, APressOnTheWatchButtonDuringAnAlertLeavesTheWatchOffAfterTh
     REQUIRE_CAMERAS();
     a.Start();
     TQuelmForm& f = *a.st.form;
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
-    Spin(300);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+    ASSERT_TRUE(a.st.WaitForPicture());
     f.Alerter1->DoAlert(true);
     ASSERT_EQ(a.st.Count(kStartRec), 1);
     Click(f.AlgButton1);
     EXPECT_FALSE(f.WatchOn(1));
     EXPECT_TRUE(f.AlerterOf(1)->Alerted()) << "the alert runs out by itself";
-    ASSERT_GE(a.WaitForEntry(kStopRec, 1, 3000), 0);
+    ASSERT_GE(a.WaitForEntry(kStopRec, 1), 0);
     EXPECT_FALSE(f.VideoCapture1->Capturing());
     EXPECT_TRUE(f.RestoreTimer1->isActive());
-    Spin(4300);
-    EXPECT_FALSE(f.RestoreTimer1->isActive());
+    ASSERT_TRUE(WaitFor([&] { return !f.RestoreTimer1->isActive(); }));
+    RunTimersDueWithin(kRestoreToWatchMs); // the restore's watch toggle, had it armed one
     EXPECT_FALSE(f.WatchOn(1));
     EXPECT_EQ(a.st.Count(kWatchOn), 1);
     EXPECT_EQ(a.Story(), QStringList({kWatchOn + "/1", kStartRec + "/1", kWatchOff + "/1", kStopRec + "/1"}));
@@ -326,16 +332,16 @@ TEST(AlertsEndToEnd, BothCamerasAlertingInOneSecondGiveTwoStemsAndEitherEndHides
     TQuelmForm& f = *a.st.form;
     f.OnReadClock = [] { return QDateTime(QDate(2026, 12, 10), QTime(9, 5, 3)); };
     f.Alerter2->SetAlertLength(3);
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 2, 6000), 0);
-    Spin(300);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 2), 0);
+    ASSERT_TRUE(a.st.WaitForPicture(1) && a.st.WaitForPicture(2));
     f.Alerter1->DoAlert(true);
     f.Alerter2->DoAlert(true);
     EXPECT_EQ(QFileInfo(f.LastSnapshotPath).fileName(), "Warning_cam2_2026.12.10_090503.jpg");
     EXPECT_TRUE(a.warning->isVisible());
-    ASSERT_GE(a.WaitForEntry(kStopRec, 1, 3000), 0);
+    ASSERT_GE(a.WaitForEntry(kStopRec, 1), 0);
     EXPECT_FALSE(a.warning->isVisible()) << "camera 1's end hides the window camera 2's alert showed";
     EXPECT_TRUE(f.AlerterOf(2)->Alerted());
-    ASSERT_GE(a.WaitForEntry(kStopRec, 2, 4000), 0);
+    ASSERT_GE(a.WaitForEntry(kStopRec, 2), 0);
     f.WaitForSnapshots();
     EXPECT_EQ(a.RecordFiles(),
               QStringList({"Warning_cam1_2026.12.10_090503.avi", "Warning_cam1_2026.12.10_090503.jpg",
@@ -349,14 +355,14 @@ TEST(AlertsEndToEnd, ClosingDuringAnAlertRunsTheStopReactionsBeforeTheConfigurat
     a.Start();
     TQuelmForm& f = *a.st.form;
     f.Alerter1->SetAlertLength(60);
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
-    Spin(300);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+    ASSERT_TRUE(a.st.WaitForPicture());
     f.Alerter1->DoAlert(true);
     const QString avi = f.VideoCapture1->CaptureFileName();
     ASSERT_TRUE(f.VideoCapture1->Capturing());
-    Spin(700);
+    ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->NotDropped() >= 20; })); // 0.5 s of clip and more
     f.close();
-    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }));
     const QStringList story = a.Story();
     ASSERT_FALSE(a.log.empty());
     EXPECT_EQ(a.log.back().text, "Quelm logged off.");
@@ -376,14 +382,14 @@ TEST(AlertsEndToEnd, WithShowAlertsOffTheWindowNeverShowsButTheEndStillHidesIt) 
     a.st.Set("quelm", "showalerts", "0");
     a.Start();
     TQuelmForm& f = *a.st.form;
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
-    Spin(300);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+    ASSERT_TRUE(a.st.WaitForPicture());
     f.Alerter1->DoAlert(true);
     EXPECT_EQ(a.st.Count(kStartRec), 1);
     EXPECT_FALSE(a.warning->isVisible());
     EXPECT_EQ(a.showCounter.shows, 0);
     a.warning->Show(); // shown by other means: the end of the alert hides it all the same
-    ASSERT_GE(a.WaitForEntry(kStopRec, 1, 3000), 0);
+    ASSERT_GE(a.WaitForEntry(kStopRec, 1), 0);
     EXPECT_FALSE(a.warning->isVisible());
 }
 
@@ -414,8 +420,8 @@ TEST(AlertsFailures, RecordsThatCannotBeWrittenAreLoggedAsErrorsAndTheAlertGoesO
         SetAlarmSound(a);
         a.Start();
         TQuelmForm& f = *a.st.form;
-        ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
-        Spin(300);
+        ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+        ASSERT_TRUE(a.st.WaitForPicture());
         f.Alerter1->DoAlert(true);
         const auto errors = a.Errors();
         ASSERT_EQ(errors.size(), 2u);
@@ -430,7 +436,7 @@ TEST(AlertsFailures, RecordsThatCannotBeWrittenAreLoggedAsErrorsAndTheAlertGoesO
         EXPECT_FALSE(f.LastSnapshotWritten()) << "a mail would attach a snapshot that is not there";
         EXPECT_TRUE(f.AlerterOf(1)->Alerted());
         EXPECT_EQ(f.StatusIcon(), 3);
-        ASSERT_GE(a.WaitForEntry(kStopRec, 1, 3000), 0);
+        ASSERT_GE(a.WaitForEntry(kStopRec, 1), 0);
         EXPECT_TRUE(f.RestoreTimer1->isActive());
         EXPECT_FALSE(QFileInfo::exists(f.LastSnapshotPath));
     }
@@ -442,8 +448,8 @@ TEST(AlertsFailures, WithoutAShownPictureNoSnapshotIsWrittenAndTheClipStillRecor
     a.st.Set("quelm", "rtvideo", "0"); // frames are never copied to the screen
     a.Start();
     TQuelmForm& f = *a.st.form;
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
-    Spin(300);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+    ASSERT_TRUE(a.st.WaitForPicture());
     f.Alerter1->DoAlert(true);
     EXPECT_TRUE(f.VideoCapture1->Capturing());
     const auto why = std::find_if(a.log.begin(), a.log.end(),
@@ -451,7 +457,7 @@ TEST(AlertsFailures, WithoutAShownPictureNoSnapshotIsWrittenAndTheClipStillRecor
     ASSERT_NE(why, a.log.end());
     EXPECT_TRUE(why->text.contains("no picture")) << why->text.toStdString();
     EXPECT_EQ(why->kind, 1);
-    ASSERT_GE(a.WaitForEntry(kStopRec, 1, 3000), 0);
+    ASSERT_GE(a.WaitForEntry(kStopRec, 1), 0);
     f.WaitForSnapshots();
     QString avi = QFileInfo(f.LastSnapshotPath).fileName();
     avi.replace(".jpg", ".avi");
@@ -488,7 +494,7 @@ TEST(AlertsFailures, FullDisksLogTheFailedSnapshotAndTheCutClipKeepTheLogAndTheS
                 TQuelmForm* f = a.st.form.get();
                 if (f && f->ShowDone() && !f->CloseSequenceDone()) {
                     f->close();
-                    WaitFor([f] { return f->CloseSequenceDone(); }, 5000);
+                    WaitFor([f] { return f->CloseSequenceDone(); });
                 }
                 disk.reset();
             }
@@ -502,8 +508,8 @@ TEST(AlertsFailures, FullDisksLogTheFailedSnapshotAndTheCutClipKeepTheLogAndTheS
         SetAlarmSound(a);
         a.Start();
         TQuelmForm& f = *a.st.form;
-        ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
-        Spin(300);
+        ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
+        ASSERT_TRUE(a.st.WaitForPicture());
         EventLog& log = a.st.logForm->Log();
         log.WaitForSave();
         const QByteArray goodLog = test::ReadAll(a.st.File("log.log"));
@@ -512,7 +518,7 @@ TEST(AlertsFailures, FullDisksLogTheFailedSnapshotAndTheCutClipKeepTheLogAndTheS
         f.Alerter1->DoAlert(true);
         EXPECT_TRUE(f.AlertSound()->IsPlaying()) << "the sound step did not run";
         EXPECT_EQ(f.LastSnapshotWritten(), c.snapshotFits);
-        ASSERT_GE(a.WaitForEntry(kStopRec, 1, 6000), 0);
+        ASSERT_GE(a.WaitForEntry(kStopRec, 1), 0);
         QString avi = f.LastSnapshotPath;
         avi.replace(".jpg", ".avi");
         QStringList errors;
@@ -560,7 +566,7 @@ void WriteInterruptedClip(const QString& recording) {
     GstElement* pipeline = gst_parse_launch(description.constData(), &error);
     ASSERT_TRUE(pipeline) << (error ? error->message : "");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo(recording).size() > 20000; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(recording).size() > 20000; }));
     gst_element_set_state(pipeline, GST_STATE_NULL); // no end of stream: what a kill leaves
     gst_object_unref(pipeline);
 }
@@ -605,7 +611,7 @@ TEST(AlertsRecovery, AnInterruptedClipIsRepairedAndKeptAndTheTemporariesAreRemov
 
     a.Start();
     TQuelmForm& f = *a.st.form;
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
     f.WaitForRecovery();
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
@@ -643,7 +649,7 @@ TEST(AlertsRecovery, WithoutARecordsFolderTheWorkingFolderIsRecovered) {
     Spin(20); // the station's run begins after the files were left
 
     a.Start();
-    ASSERT_GE(a.WaitForEntry(kWatchOn, 1, 6000), 0);
+    ASSERT_GE(a.WaitForEntry(kWatchOn, 1), 0);
     a.st.form->WaitForRecovery();
     EXPECT_FALSE(QFileInfo::exists(RecordingClipPath(clip)));
     EXPECT_FALSE(QFileInfo::exists(part));

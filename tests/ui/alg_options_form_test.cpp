@@ -398,7 +398,7 @@ TEST(AlgOptionsFrameWait, TakesOnlyAFrameDeliveredAfterTheRequestAndWaitsBounded
     });
     t.restart();
     const QImage got = WaitForEditorFrame(alg, request);
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), request.timeoutMs) << "the delivery, not the bound, ended the wait";
     EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
 
     // A frame written into a slot in place counts as delivered as well.
@@ -408,14 +408,15 @@ TEST(AlgOptionsFrameWait, TakesOnlyAFrameDeliveredAfterTheRequestAndWaitsBounded
     QTimer::singleShot(50, [&] { alg.Image[alg.tempNo].bits()[0] ^= 0xFF; });
     t.restart();
     EXPECT_FALSE(WaitForEditorFrame(alg, inPlace).isNull());
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), inPlace.timeoutMs);
 
     // When the camera said no frame would come, nothing is awaited.
     EditorFrameRequest none = EditorFrameRequest::Before(alg);
     none.requested = false;
+    none.timeoutMs = 20000;
     t.restart();
     EXPECT_TRUE(WaitForEditorFrame(alg, none).isNull());
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), none.timeoutMs) << "the bound was waited out";
 }
 
 TEST(AlgOptionsFrameWait, WithoutAFrameTheEditorOpensOnADarkPictureWithANote) {

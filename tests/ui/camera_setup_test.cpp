@@ -4,6 +4,7 @@
 #include "mainwin_station.h"
 #include "support/framed_picture.h"
 
+#include "capture/capture_devices.h"
 #include "capture/video_capture.h"
 #include "capture/virtual_devices.h"
 #include "core/lang_strings.h"
@@ -28,7 +29,6 @@
 namespace {
 
 using namespace quelm;
-using quelm::test::Spin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
@@ -166,7 +166,7 @@ TEST(CameraOptions, AnotherCamerasRestoreRefillsTheListsWhileApplyActsOnTheOpene
     f.COButtonClick(1);
     EXPECT_EQ(f.CameraOptionsForm->CameraNumber(), "1");
     EXPECT_EQ(vc1.VCapModeIdx(), 1) << "camera 1 took the selected position";
-    EXPECT_TRUE(WaitFor([&] { return vc1.Previewing(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return vc1.Previewing(); }));
     EXPECT_EQ(vc2ModeChanges, 0);
     EXPECT_TRUE(vc2.Previewing());
 }
@@ -220,13 +220,13 @@ TEST(CameraSettings, ChoosingAnotherCameraShowsItsPictureAndTheCloseSavesIt) {
     EXPECT_TRUE(f.ConfigureCamera(1));
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(f.VideoCapture1->VCapFriendlyName(), "cam2");
-    EXPECT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }));
     EXPECT_EQ(f.config1->TempCaptureFileName, st.File("temp1.avi"));
 
     // The watch shows camera 2's picture (snow: hardly two neighbours alike) in camera 1's place.
     quelm::test::Click(f.AlgButton1);
     ASSERT_TRUE(f.WatchOn(1));
-    ASSERT_TRUE(WaitFor([&] { return !f.CamImage1->Picture().isNull(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !f.CamImage1->Picture().isNull(); }));
     const QImage picture = f.CamImage1->Picture().convertToFormat(QImage::Format_RGB32);
     QSet<QRgb> colours;
     for (int x = 0; x < picture.width(); ++x)
@@ -234,7 +234,7 @@ TEST(CameraSettings, ChoosingAnotherCameraShowsItsPictureAndTheCloseSavesIt) {
     EXPECT_GT(colours.size(), 50) << "snow, not the ball on its plain background";
 
     f.close();
-    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }));
     TGraphConfig saved;
     saved.RestoreGraph(st.Get("cam1", "config"));
     EXPECT_EQ(saved.VCapSource, "cam2");
@@ -273,7 +273,13 @@ TEST(CameraSettings, ACameraPluggedInWhileTheDialogIsOpenIsListedWhenItIsOpenedA
                 QByteArray(quelm::test::kTwoCameras) +
                     ";door=videotestsrc is-live=true;cam1=videotestsrc is-live=true");
         gst::SyncVirtualDevices();
-        Spin(200);
+        // The device monitor's report reaches the program's list.
+        EXPECT_TRUE(WaitFor([] {
+            QStringList names;
+            for (const TCapDeviceInfo& entry : VCapDeviceList)
+                names << entry.DeviceNameInList;
+            return names.contains("door") && names.contains("cam1 (virtual:4)");
+        }));
         d.CancelBtn->click();
     });
     EXPECT_FALSE(f.ConfigureCamera(1));
@@ -308,7 +314,7 @@ TEST(CameraSettings, CancelKeepsTheCopyOfTheCurrentStateAndApplyClearsTheModes) 
     WhenModal<TFGraphConfig>([](TFGraphConfig& d) { d.ApplyBtn->click(); });
     EXPECT_TRUE(f.ConfigureCamera(1));
     EXPECT_EQ(f.config1->VCapMode, TVCapMode{});
-    EXPECT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }));
     EXPECT_EQ(f.VideoCapture1->VCapModeIdx(), 0) << "back to the device's current format";
 }
 
@@ -426,7 +432,7 @@ TEST(FirstStart, WithoutASettingsFileTheCamerasTakeTheVideoDevicesInOrder) {
         }
         // The close saves the configuration like any other.
         f.close();
-        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }));
         TGraphConfig saved;
         saved.RestoreGraph(st.Get("cam1", "config"));
         EXPECT_EQ(saved.VCapSource, c.source1);

@@ -22,8 +22,10 @@ namespace {
 using namespace quelm;
 using quelm::test::CameraFeed;
 using quelm::test::Click;
+using quelm::test::DetectorCycles;
 using quelm::test::Spin;
 using quelm::test::Station;
+using quelm::test::TimeoutCount;
 using quelm::test::WaitFor;
 
 using quelm::test::kDeviceLost;
@@ -49,7 +51,16 @@ public:
         st.Show();
     }
     bool WatchComesOn() {
-        return WaitFor([&] { return st.form->WatchOn(1); }, 15000);
+        return WaitFor([&] { return st.form->WatchOn(1); });
+    }
+    // Waits until n more frames entered camera 1's pipeline.
+    bool FramesFed(int n) {
+        const int target = feed->Pushed(1) + n;
+        return WaitFor([&] { return feed->Pushed(1) >= target; });
+    }
+    // Camera 1's retry timer: its timeouts are the attempts to get a lost camera back.
+    QTimer* RetryTimer() const {
+        return st.form->findChild<QTimer*>(QStringLiteral("RetryTimer1"), Qt::FindDirectChildrenOnly);
     }
     int Entries(const QString& part) const {
         int n = 0;
@@ -82,15 +93,16 @@ TEST(CameraWatch, TogglingTheWatchOverASceneThatMovedMeanwhileRaisesNoAlert) {
     s.feed->SetDrift(1, true);
     ASSERT_TRUE(s.WatchComesOn());
     TRLed* led = s.st.form->WarningRLed1;
+    DetectorCycles cycles(s.st.form->Alg1);
     for (int i = 0; i < 20; ++i) {
         Click(s.st.form->AlgButton1);
         ASSERT_FALSE(s.st.form->WatchOn(1));
-        Spin(150);
+        Spin(150); // a step still on its way lands meanwhile
         EXPECT_EQ(led->Position(), 0) << "the bar shows no level while the watch is off";
-        Spin(550);
+        ASSERT_TRUE(s.FramesFed(15)) << "the scene moves on while nobody watches";
         Click(s.st.form->AlgButton1);
         ASSERT_TRUE(s.st.form->WatchOn(1));
-        Spin(700);
+        ASSERT_TRUE(cycles.WaitMore(7)) << "the detector compares the frames after the watch came on";
     }
     EXPECT_EQ(s.st.Count(kStartRec), 0) << s.Log().toStdString();
 }
@@ -100,19 +112,21 @@ TEST(CameraWatch, CameraWhoseFramesStopDuringAnAlertIsLostOnceAndComesBack) {
     s.Start();
     ASSERT_TRUE(s.WatchComesOn());
     s.feed->SetMoving(1, true);
-    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kStartRec) == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kStartRec) == 1; }));
     s.feed->SetPaused(1, true);
     s.feed->SetMoving(1, false);
-    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kDeviceLost) == 1; }, 12000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kDeviceLost) == 1; })) << s.Log().toStdString();
     EXPECT_EQ(s.st.form->WarningRLed1->Position(), 0);
     EXPECT_EQ(s.st.form->Alg1->alg_result, 0.0);
-    EXPECT_TRUE(WaitFor([&] { return s.st.Count(kStopRec) == 1; }, 8000))
-        << "the alert ends by its countdown";
+    EXPECT_TRUE(WaitFor([&] { return s.st.Count(kStopRec) == 1; })) << "the alert ends by its countdown";
     EXPECT_TRUE(s.st.form->CameraLost(1));
-    Spin(6000); // the frames stay away: nothing more is logged about it
+    {
+        TimeoutCount retries(s.RetryTimer());
+        ASSERT_TRUE(retries.WaitMore(3)); // the frames stay away: nothing more is logged about it
+    }
     s.feed->SetPaused(1, false);
-    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kBack) == 1; }, 30000)) << s.Log().toStdString();
-    EXPECT_TRUE(WaitFor([&] { return s.st.form->WatchOn(1); }, 10000)) << "the watch resumes";
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kBack) == 1; })) << s.Log().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return s.st.form->WatchOn(1); })) << "the watch resumes";
     EXPECT_EQ(s.st.Count(kDeviceLost), 1) << s.Log().toStdString();
     EXPECT_EQ(s.Entries("was lost: no frame for"), 1) << s.Log().toStdString();
     const int lost = s.IndexOf(kDeviceLost);
@@ -128,14 +142,17 @@ TEST(CameraWatch, AnUnpluggedCameraIsLostAndTakenBackAtOnceWhenItIsPluggedIn) {
     const QByteArray cameras = qgetenv("QUELM_VIRTUAL_CAMERAS");
     qputenv("QUELM_VIRTUAL_CAMERAS", "cam2=" + quelm::test::FedCameraDescription(2).toUtf8());
     RefreshDeviceLists();
-    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kDeviceLost) == 1; }, 5000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kDeviceLost) == 1; })) << s.Log().toStdString();
     EXPECT_EQ(s.Entries("was lost: the device was removed"), 1) << s.Log().toStdString();
-    Spin(4000); // retries meanwhile find nothing
+    {
+        TimeoutCount retries(s.RetryTimer());
+        ASSERT_TRUE(retries.WaitMore(2)); // retries meanwhile find nothing
+    }
     EXPECT_GE(s.st.form->RetryWaitMs(1), 4000) << "the waits grow";
     EXPECT_EQ(s.st.Count(kDeviceLost), 1);
     qputenv("QUELM_VIRTUAL_CAMERAS", cameras);
     RefreshDeviceLists();
-    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kBack) == 1; }, 4000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kBack) == 1; })) << s.Log().toStdString();
     EXPECT_TRUE(s.st.form->WatchOn(1));
 }
 
@@ -143,13 +160,13 @@ TEST(CameraWatch, ACameraMissingAtStartUpIsNamedAndTakenWhenItAppears) {
     FedStation s(100);
     qputenv("QUELM_VIRTUAL_CAMERAS", "cam2=" + quelm::test::FedCameraDescription(2).toUtf8());
     s.Start();
-    ASSERT_TRUE(WaitFor([&] { return s.Entries("cannot start") == 1; }, 5000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.Entries("cannot start") == 1; })) << s.Log().toStdString();
     EXPECT_EQ(s.Entries("the device \"cam1\" is not found"), 1) << s.Log().toStdString();
     EXPECT_EQ(s.Entries("Setting [cam1] config="), 1) << s.Log().toStdString();
     qputenv("QUELM_VIRTUAL_CAMERAS", quelm::test::FedCameras());
     RefreshDeviceLists();
-    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kBack) == 1; }, 5000)) << s.Log().toStdString();
-    EXPECT_TRUE(WaitFor([&] { return s.st.form->WatchOn(1); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return s.st.Count(kBack) == 1; })) << s.Log().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return s.st.form->WatchOn(1); }));
 }
 
 TEST(CameraWatch, SettingsThatCannotWorkAreNamedOnceAtStartUp) {
@@ -186,14 +203,15 @@ TEST(CameraWatch, FrozenAndCoveredPicturesRaiseTheHealthEntryOnceAndClearIt) {
     s.Start();
     ASSERT_TRUE(s.WatchComesOn());
     // The fed still scene repeats the same bytes: a frozen picture.
-    ASSERT_TRUE(WaitFor([&] { return s.Entries("frozen") == 1; }, 10000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.Entries("frozen") == 1; })) << s.Log().toStdString();
     s.feed->SetDrift(1, true);
-    ASSERT_TRUE(WaitFor([&] { return s.Entries("normal again") == 1; }, 5000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.Entries("normal again") == 1; })) << s.Log().toStdString();
     s.feed->SetDark(1, true);
-    ASSERT_TRUE(WaitFor([&] { return s.Entries("dark or uniform") == 1; }, 10000)) << s.Log().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return s.Entries("dark or uniform") == 1; })) << s.Log().toStdString();
     s.feed->SetDark(1, false);
-    ASSERT_TRUE(WaitFor([&] { return s.Entries("normal again") == 2; }, 5000)) << s.Log().toStdString();
-    Spin(1000);
+    ASSERT_TRUE(WaitFor([&] { return s.Entries("normal again") == 2; })) << s.Log().toStdString();
+    DetectorCycles cycles(s.st.form->Alg1);
+    ASSERT_TRUE(cycles.WaitMore(10)); // the drifting picture keeps being checked
     EXPECT_EQ(s.Entries("frozen"), 1);
     EXPECT_EQ(s.Entries("dark or uniform"), 1);
     ASSERT_EQ(notices.size(), 2u);
@@ -214,12 +232,12 @@ TEST(CameraWatch, AlertCyclesLeaveDescriptorsAndMappingsFlat) {
     for (int cycle = 1; cycle <= 30; ++cycle) {
         // The reactions of an alert's start and end, then the restore it arms, without the waits.
         f.Alerter1StartAlert(nullptr);
-        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Capturing(); }, 5000));
-        Spin(200);
+        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Capturing(); }));
+        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->NotDropped() >= 3; }));
         f.Alerter1StopAlert(nullptr);
         f.RestoreTimer1->stop();
         f.RestoreTimer1Timer();
-        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->FramesFlowing(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->FramesFlowing(); }));
         f.WaitForSnapshots();
         if (cycle == 1) {
             fds = quelm::test::OpenDescriptors();

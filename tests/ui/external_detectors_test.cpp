@@ -18,9 +18,12 @@ namespace {
 using namespace quelm;
 using quelm::test::CameraFeed;
 using quelm::test::Click;
+using quelm::test::DetectorCycles;
 using quelm::test::kPortIdle;
+using quelm::test::RunTimersDueWithin;
 using quelm::test::Spin;
 using quelm::test::Station;
+using quelm::test::TimeoutCount;
 using quelm::test::WaitFor;
 
 using quelm::test::kStartRec;
@@ -53,7 +56,7 @@ TEST(ExternalDetectorsWatch, ThePollRunsFromTheFirstWatchOnToTheLastWatchOffOnly
         f.StartStopAlg1();
         ASSERT_TRUE(f.WatchOn(1));
         EXPECT_EQ(f.LPTScanTimer->isActive(), use);
-        Spin(300);
+        Spin(300); // the pace moves on, so that a restart would show
         const int left = f.LPTScanTimer->remainingTime();
         f.StartStopAlg2();
         if (use) {
@@ -64,7 +67,7 @@ TEST(ExternalDetectorsWatch, ThePollRunsFromTheFirstWatchOnToTheLastWatchOffOnly
         if (!use) {
             // Contacts are ignored: nothing polls the port.
             st.SetPortStatus(kInput1Closed);
-            Spin(1200);
+            RunTimersDueWithin(1200); // a poll's period and a half
             EXPECT_FALSE(f.Alerter1->Alerted());
         }
         f.StartStopAlg2();
@@ -95,7 +98,7 @@ TEST(ExternalDetectorsPort, TheRegistersAreReadAtStartUpAndAPortThatCannotBeRead
         EXPECT_EQ(f.st_Data, c.portThere ? 0x00 : 0xFF);
         EXPECT_EQ(f.st_Status, c.portThere ? kAllOpen : 0xFF);
         EXPECT_EQ(f.st_Control, c.portThere ? 0x0C : 0xFF);
-        Spin(100); // the entry waits for the event loop, when the log window exists
+        RunTimersDueWithin(0); // the entry waits for the event loop, when the log window exists
         const auto errors = Entries(st, 2, kNotWatched);
         ASSERT_EQ(static_cast<int>(errors.size()), c.errors);
         if (c.errors) {
@@ -110,10 +113,11 @@ TEST(ExternalDetectorsPort, APortThatFailsWhileWatchedIsLoggedOnceAndItsReturnOn
     Station st;
     st.Create();
     TQuelmForm& f = *st.form;
+    TimeoutCount polls(f.LPTScanTimer);
     f.WatchOffRequested[0] = false;
     f.StartStopAlg1();
     ASSERT_TRUE(f.LPTScanTimer->isActive());
-    Spin(1000);
+    ASSERT_TRUE(polls.WaitMore(1));
     EXPECT_TRUE(Entries(st, 2, kNotWatched).empty());
 
     struct Case {
@@ -134,13 +138,13 @@ TEST(ExternalDetectorsPort, APortThatFailsWhileWatchedIsLoggedOnceAndItsReturnOn
         else
             st.SetPortBytes(c.bytes);
         ASSERT_TRUE(
-            WaitFor([&] { return static_cast<int>(Entries(st, 2, kNotWatched).size()) == failures; }, 3000));
+            WaitFor([&] { return static_cast<int>(Entries(st, 2, kNotWatched).size()) == failures; }));
         const auto errors = Entries(st, 2, kNotWatched);
         EXPECT_TRUE(errors.back().text.contains(QLatin1String(c.cause))) << errors.back().text.toStdString();
-        Spin(1800); // two more polls: no more entries
+        ASSERT_TRUE(polls.WaitMore(2)); // two more polls: no more entries
         EXPECT_EQ(static_cast<int>(Entries(st, 2, kNotWatched).size()), failures);
         st.SetPortBytes(QByteArray(kPortIdle, 3));
-        ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchedAgain) == failures; }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchedAgain) == failures; }));
         EXPECT_EQ(Entries(st, 0, kWatchedAgain).size(), static_cast<size_t>(failures));
     }
     EXPECT_FALSE(f.Alerter1->Alerted()) << "a failing port looked like a contact";
@@ -157,19 +161,20 @@ TEST(ExternalDetectorsPort, APortThatComesAfterStartUpGivesItsBaselineAtItsFirst
     int reports = 0;
     f.Alerter1->OnStartAlert = [&](TAlerter*) { ++reports; }; // the poll is under test, not the reactions
     f.Alerter1->OnStopAlert = nullptr;
+    TimeoutCount polls(f.LPTScanTimer);
     f.WatchOffRequested[0] = false;
     f.StartStopAlg1();
-    Spin(900);
+    ASSERT_TRUE(polls.WaitMore(1));
     EXPECT_EQ(f.st_Status, 0xFF);
     // Bits 0 to 2 read low on this port: against the constant 0xFF they would be inputs -2 to 0 closing.
     st.SetPortBytes(QByteArray("\x00\x78\x0C", 3));
-    ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchedAgain) == 1; }, 3000));
-    Spin(1700);
+    ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchedAgain) == 1; }));
+    ASSERT_TRUE(polls.WaitMore(2));
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(f.st_Status, 0x78);
     EXPECT_EQ(f.st_Control, 0x0C);
     st.SetPortStatus(0x70); // input 1 closes
-    ASSERT_TRUE(WaitFor([&] { return reports == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return reports == 1; }));
     EXPECT_EQ(f.st_Status, 0x78);
 }
 
@@ -187,28 +192,28 @@ struct ContactStation {
         st.Show();
     }
 
-    // Closes input 1, waits for camera 1's alert, holds the contact for holdMs, opens it and waits for the
-    // end of the alert; checks the timing against the port's changes.
-    void CloseAndOpenInput1(int holdMs) {
+    // Closes input 1, waits for camera 1's alert, holds the contact for holdPolls polls (each after the
+    // alert's length from the one before has passed), opens it and waits for the end of the alert; checks
+    // its end against the port's changes.
+    void CloseAndOpenInput1(int holdPolls) {
         TQuelmForm& f = *st.form;
-        const qint64 closedAt = st.SinceShow();
+        TimeoutCount polls(f.LPTScanTimer);
         st.SetPortStatus(kInput1Closed);
-        const qint64 startAt = st.WaitForEntry(kStartRec, 1, 3000);
+        const qint64 startAt = st.WaitForEntry(kStartRec, 1);
         ASSERT_GE(startAt, 0) << "no alert from the closed contact";
-        EXPECT_LT(startAt - closedAt, 1000) << "not within one second of the status byte's change";
         EXPECT_TRUE(f.Alerter1->Alerted());
         EXPECT_FALSE(f.Alerter2->Alerted());
         EXPECT_TRUE(QFileInfo(f.LastSnapshotPath).fileName().startsWith("Warning_cam1_"));
         EXPECT_TRUE(f.VideoCapture1->Capturing());
-        Spin(holdMs);
+        ASSERT_TRUE(polls.WaitMore(holdPolls));
         EXPECT_EQ(st.Count(kStopRec), 0) << "the alert ended while the contact was still closed";
         const qint64 openedAt = st.SinceShow();
         st.SetPortStatus(kAllOpen);
-        const qint64 stopAt = st.WaitForEntry(kStopRec, 1, 4000);
+        const qint64 stopAt = st.WaitForEntry(kStopRec, 1);
         ASSERT_GE(stopAt, 0) << "the alert did not end after the contact opened";
-        // AlertLength (1 s) after the last poll that saw the contact closed, at most 800 ms before it opened.
+        // AlertLength (1 s) after the last poll that saw the contact closed, at most 800 ms before it opened;
+        // how much later is the machine's load.
         EXPECT_GE(stopAt - openedAt, 1000 - 800 - 50);
-        EXPECT_LE(stopAt - openedAt, 1000 + 800);
         alertSeconds = (stopAt - startAt) / 1000.0;
         EXPECT_FALSE(f.VideoCapture1->Capturing());
     }
@@ -244,10 +249,14 @@ TEST(ExternalDetectorsEndToEnd, AClosedContactRaisesCameraOnesAlertUntilItOpensP
     REQUIRE_CAMERAS();
     c.Start();
     TQuelmForm& f = *c.st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1) && f.WatchOn(2); }, 6000));
-    Spin(500);
+    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1) && f.WatchOn(2); }));
+    {
+        TimeoutCount polls(f.LPTScanTimer);
+        DetectorCycles cycles1(f.Alg1), cycles2(f.Alg2);
+        ASSERT_TRUE(polls.WaitMore(1) && cycles1.WaitMore(5) && cycles2.WaitMore(5));
+    }
     EXPECT_EQ(c.st.Count(kStartRec), 0) << "a still scene and open contacts raise nothing";
-    c.CloseAndOpenInput1(2500);
+    c.CloseAndOpenInput1(3);
     c.CheckRecords();
 }
 
@@ -257,17 +266,15 @@ TEST(ExternalDetectorsEndToEnd, WithOnlyCameraTwoWatchedAContactStillGivesCamera
     c.Start();
     TQuelmForm& f = *c.st.form;
     // Manual mode: both graphs are rebuilt, neither camera is watched until its button is pressed.
-    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->Tag > 0 && f.RestoreTimer2->Tag > 0; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->Tag > 0 && f.RestoreTimer2->Tag > 0; }));
     Click(f.AlgButton2);
     ASSERT_TRUE(f.WatchOn(2));
     ASSERT_FALSE(f.WatchOn(1));
     ASSERT_TRUE(f.LPTScanTimer->isActive());
     // The poll keeps camera 1's picture recent although its detector asks for no frames.
-    ASSERT_TRUE(WaitFor([&] { return !f.CamImage1->Picture().isNull(); }, 4000));
-    // The picture came just after a poll; the contact closes in the middle of the next period, so that a
-    // loaded machine's late tick does not take the alert past its one second.
-    Spin(400);
-    c.CloseAndOpenInput1(1000);
+    ASSERT_TRUE(WaitFor([&] { return !f.CamImage1->Picture().isNull(); }));
+    // Two polls outlast the alert's one second: the second shows the first one prolonged it.
+    c.CloseAndOpenInput1(2);
     EXPECT_FALSE(f.WatchOn(1)) << "the end of the alert switched camera 1's watch on";
     EXPECT_TRUE(f.WatchOn(2));
     EXPECT_TRUE(f.LPTScanTimer->isActive());

@@ -188,7 +188,9 @@ TEST_F(Translation, ChosenLanguageReachesTheMainWindowTheStartEntryAndTheLogWind
 
     if (Station::CamerasAvailable()) {
         st.Show();
-        test::Spin(300); // the show's camera start runs from the event loop
+        // The show's camera start runs from the event loop.
+        ASSERT_TRUE(test::WaitFor([&] { return f.ShowDone(); }));
+        test::RunTimersDueWithin(0);
         f.AlgButton1MouseDown();
         f.StartStopAlg1();
         ASSERT_FALSE(st.log.empty());

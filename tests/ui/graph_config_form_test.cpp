@@ -231,7 +231,7 @@ void WhenModal(std::function<void(TFGraphConfig&)> user) {
             poll->stop();
             poll->deleteLater();
             user(*form);
-        } else if (++tries > 1000) {
+        } else if (++tries > 3000) {
             poll->stop();
             poll->deleteLater();
         }

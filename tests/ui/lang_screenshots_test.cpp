@@ -18,7 +18,7 @@ namespace {
 
 using namespace quelm;
 using test::Framed;
-using test::Spin;
+using test::RunTimersDueWithin;
 using test::Station;
 using test::WaitFor;
 
@@ -82,14 +82,19 @@ TEST(LanguageScreenshots, MainWindowAndLogWindowInRussian) {
 
     st.Show();
     const bool cameras = Station::CamerasAvailable();
-    if (cameras)
-        WaitFor([&] { return f.RestoreTimer1->Tag > 0 && f.RestoreTimer2->Tag > 0; }, 5000);
-    Spin(1500);
+    ASSERT_TRUE(WaitFor([&] { return f.ShowDone(); }));
+    if (cameras) {
+        ASSERT_TRUE(WaitFor([&] {
+            return f.RestoreTimer1->Tag > 0 && f.RestoreTimer2->Tag > 0 && f.VideoCapture1->FramesFlowing() &&
+                   f.VideoCapture2->FramesFlowing();
+        }));
+    }
+    RunTimersDueWithin(0); // the frames' hand-overs have painted
 
     QToolTip::showText(f.AlgButton1->mapToGlobal(QPoint(8, f.AlgButton1->height() + 4)),
                        f.AlgButton1->toolTip(), f.AlgButton1);
     QWidget* tip = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (tip = ShownToolTip()) != nullptr; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return (tip = ShownToolTip()) != nullptr; }));
     QImage main = f.grab().toImage().convertToFormat(QImage::Format_RGB32);
     {
         QPainter p(&main);
@@ -103,7 +108,7 @@ TEST(LanguageScreenshots, MainWindowAndLogWindowInRussian) {
     f.LOButtonClick();
     ASSERT_TRUE(st.logForm->isVisible());
     EXPECT_EQ(st.logForm->SaveBtn->text(), "Сохранить");
-    Spin(200);
+    RunTimersDueWithin(0); // the loaded grid's layout has run
     Save(Framed(st.logForm.get(), st.logForm->grab().toImage()), "log-window-russian.png");
     ResetLangStrings();
 }

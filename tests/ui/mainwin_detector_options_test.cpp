@@ -21,7 +21,7 @@
 namespace {
 
 using namespace quelm;
-using quelm::test::Spin;
+using quelm::test::DetectorCycles;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
@@ -77,8 +77,9 @@ TEST(MainWindowDetectorOptions, ApplyMovesTheBreakSavesTheSectionAndTheNextCycle
     st.Set("MoveDAlg1", "ControlZone", "1,0,0,0,"); // the top-left zone: snow changes all of it
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1) && f.Alg1->alg_result > 10; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1) && f.Alg1->alg_result > 10; }));
     EXPECT_EQ(f.WarningRLed1->BreakPos(), 10);
+    DetectorCycles cycles(f.Alg1);
 
     std::set<double> levelsWhileOpen;
     bool pictureFromCamera = false;
@@ -86,12 +87,11 @@ TEST(MainWindowDetectorOptions, ApplyMovesTheBreakSavesTheSectionAndTheNextCycle
         pictureFromCamera = !form.NoPictureLabel->isVisible() && !form.ImageCopy.isNull() &&
                             form.ImageCopy.size() == f.Alg1->Image[f.Alg1->tempNo].size();
         // The detector goes on measuring with its old zone while the editor is open.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 1500) {
+        const int target = cycles.Count() + 10;
+        WaitFor([&] {
             levelsWhileOpen.insert(f.Alg1->alg_result);
-            Spin(40);
-        }
+            return cycles.Count() >= target;
+        });
         form.spedTH->setValue(40);
         QTest::mouseClick(form.ClearCZBtn, Qt::LeftButton);
         Press(form, 300, 10); // the top-right zone of a 2 x 2 grid: [2, 1]
@@ -113,8 +113,8 @@ TEST(MainWindowDetectorOptions, ApplyMovesTheBreakSavesTheSectionAndTheNextCycle
     EXPECT_EQ(st.Get("MoveDAlg2", "threshold1"), ""); // the other camera's section is not written
 
     // With no zone left the next measurements give 0, and keep giving it.
-    ASSERT_TRUE(WaitFor([&] { return f.Alg1->alg_result == 0; }, 3000));
-    Spin(500);
+    ASSERT_TRUE(WaitFor([&] { return f.Alg1->alg_result == 0; }));
+    ASSERT_TRUE(cycles.WaitMore(5));
     EXPECT_EQ(f.Alg1->alg_result, 0);
     EXPECT_EQ(f.WarningRLed1->Position(), 0);
     EXPECT_TRUE(f.WatchOn(1));
@@ -171,7 +171,7 @@ TEST(MainWindowDetectorOptions, WhenNoFrameArrivesTheEditorOpensAfterTheBoundOnT
     st.SetCameraConfig(1, "cam1"); // manual mode: the camera previews, the watch stays off
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }));
     // The camera promises a frame, but none reaches the detector.
     f.VideoCapture1->OnBitmapGrabbed = nullptr;
     const TVCapMode mode = f.VideoCapture1->VCapMode();

@@ -4,17 +4,20 @@
 #include "capture/graph_config.h"
 #include "capture/video_capture.h"
 #include "core/ini_file.h"
+#include "detector/alg_thread.h"
 #include "support/event_wait.h"
 #include "support/temp_dir.h"
 #include "ui/log_form.h"
 #include "ui/message_box.h"
 #include "ui/quelm_form.h"
+#include "ui/stretched_image.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -64,8 +67,47 @@ inline QString CameraConfigText(const QString& device) {
 inline constexpr char kTwoCameras[] = "cam1=videotestsrc is-live=true pattern=ball;"
                                       "cam2=videotestsrc is-live=true pattern=snow";
 
+// From a restore's graph rebuild to its watch toggle: the settle wait and the gap between the two frame
+// requests, with room for a coarse timer's slack.
+inline constexpr int kRestoreToWatchMs = 2000 + 100 + 200;
+
 // The port's registers with every contact open: data, status (status lines high, Busy low), control.
 inline constexpr char kPortIdle[] = "\x00\x7F\x0C";
+
+// Counts the cycles a detector completes (each ends by showing its level on the bar, on the GUI thread)
+// and passes every level on to the bar: "n more cycles" shows the detector has looked at the frames that
+// came meanwhile, however slow the machine.
+class DetectorCycles : public PositionSink {
+public:
+    explicit DetectorCycles(AlgThread* alg)
+        : alg_(alg)
+        , bar_(alg->alg_RLed) {
+        alg_->alg_RLed = this;
+    }
+    ~DetectorCycles() override {
+        if (alg_) // the close sequence may have ended the detector already
+            alg_->alg_RLed = bar_;
+    }
+    DetectorCycles(const DetectorCycles&) = delete;
+    DetectorCycles& operator=(const DetectorCycles&) = delete;
+
+    void SetPosition(int position) override {
+        ++count_;
+        if (bar_)
+            bar_->SetPosition(position);
+    }
+    int Count() const { return count_; }
+    // Waits until the detector has completed `more` further cycles.
+    bool WaitMore(int more) {
+        const int target = count_ + more;
+        return WaitFor([&] { return count_ >= target; });
+    }
+
+private:
+    QPointer<AlgThread> alg_;
+    PositionSink* bar_;
+    int count_ = 0;
+};
 
 class Station {
 public:
@@ -92,7 +134,7 @@ public:
     ~Station() {
         if (form && form->ShowDone() && !form->CloseSequenceDone()) {
             form->close();
-            WaitFor([this] { return form->CloseSequenceDone(); }, 5000);
+            WaitFor([this] { return form->CloseSequenceDone(); });
         }
         form.reset();
         logForm.reset();
@@ -181,7 +223,7 @@ public:
     }
 
     // Waits for the n-th entry with this text; its instant (ms after show), or -1 when it did not come.
-    qint64 WaitForEntry(const QString& text, int n, int timeoutMs) const {
+    qint64 WaitForEntry(const QString& text, int n, int timeoutMs = kEventTimeoutMs) const {
         qint64 at = -1;
         WaitFor(
             [&] {
@@ -195,6 +237,16 @@ public:
             },
             timeoutMs);
         return at;
+    }
+
+    // Waits until camera n's frames flow and, where the window copies them to the screen, one is shown: an
+    // alert raised from then on has a picture for its snapshot and frames for its clip.
+    bool WaitForPicture(int n = 1) const {
+        const bool shown = Get(QStringLiteral("quelm"), QStringLiteral("rtvideo")) != QStringLiteral("0");
+        return WaitFor([&] {
+            return form->VideoCaptureOf(n)->FramesFlowing() &&
+                   (!shown || !form->CamImageOf(n)->Picture().isNull());
+        });
     }
 
     // Whether the virtual cameras are listed, so that a camera's picture can be expected.

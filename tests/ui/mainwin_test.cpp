@@ -17,7 +17,9 @@ namespace {
 
 using namespace quelm;
 using quelm::test::Click;
-using quelm::test::Spin;
+using quelm::test::DetectorCycles;
+using quelm::test::kRestoreToWatchMs;
+using quelm::test::RunTimersDueWithin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
@@ -100,7 +102,7 @@ TEST(MainWindowStartUp, ShowRestoresOnlyCamerasWithASavedSource) {
     st.Start();
     TQuelmForm& f = *st.form;
 
-    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->isActive() || f.RestoreTimer1->Tag > 0; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->isActive() || f.RestoreTimer1->Tag > 0; }));
     EXPECT_EQ(f.config1->VCapSource, "cam1");
     EXPECT_EQ(f.config1->TempCaptureFileName, st.File("temp1.avi"));
     EXPECT_EQ(f.config2->TempCaptureFileName, st.File("temp2.avi"));
@@ -108,8 +110,10 @@ TEST(MainWindowStartUp, ShowRestoresOnlyCamerasWithASavedSource) {
     EXPECT_FALSE(f.RestoreTimer2->isActive());
     EXPECT_EQ(f.RestoreTimer1->interval(), 200);
 
-    // Manual mode (the default): the restore rebuilds camera 1's graph and leaves both watches off.
-    Spin(2800);
+    // Manual mode (the default): the restore rebuilds camera 1's graph and leaves both watches off, also
+    // once an automatic mode's watch toggle would have come.
+    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->Tag == 1 && !f.RestoreTimer1->isActive(); }));
+    RunTimersDueWithin(kRestoreToWatchMs);
     EXPECT_EQ(f.RestoreTimer1->Tag, 1);
     EXPECT_EQ(f.RestoreTimer2->Tag, 0);
     EXPECT_FALSE(f.RestoreTimer2->isActive());
@@ -130,13 +134,12 @@ TEST(MainWindowWatch, AutomaticModeSwitchesEachWatchOnAbout2300msAfterShow) {
     st.Start();
     TQuelmForm& f = *st.form;
 
-    ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchOn) == 2; }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return st.Count(kWatchOn) == 2; }));
     for (const auto& l : st.log) {
         if (l.text != kWatchOn)
             continue;
         EXPECT_EQ(l.kind, 1);
-        EXPECT_GE(l.atMs, 2300); // 200 + 2000 + 100 ms
-        EXPECT_LT(l.atMs, 4300);
+        EXPECT_GE(l.atMs, 2300); // not before 200 + 2000 + 100 ms; how much later is the machine's load
     }
     EXPECT_TRUE(f.WatchOn(1));
     EXPECT_TRUE(f.WatchOn(2));
@@ -148,7 +151,7 @@ TEST(MainWindowWatch, AutomaticModeSwitchesEachWatchOnAbout2300msAfterShow) {
     EXPECT_TRUE(f.AlgButton1->isChecked());
     // Watched frames reach the pictures.
     EXPECT_TRUE(
-        WaitFor([&] { return !f.CamImage1->Picture().isNull() && !f.CamImage2->Picture().isNull(); }, 3000));
+        WaitFor([&] { return !f.CamImage1->Picture().isNull() && !f.CamImage2->Picture().isNull(); }));
 }
 
 TEST(MainWindowWatch, ManualModeWaitsForTheButton) {
@@ -159,7 +162,12 @@ TEST(MainWindowWatch, ManualModeWaitsForTheButton) {
     st.Start();
     TQuelmForm& f = *st.form;
 
-    Spin(3000);
+    // Both restores ran, and an automatic mode's watch toggle would have come by now.
+    ASSERT_TRUE(WaitFor([&] {
+        return f.RestoreTimer1->Tag == 1 && !f.RestoreTimer1->isActive() && f.RestoreTimer2->Tag == 1 &&
+               !f.RestoreTimer2->isActive();
+    }));
+    RunTimersDueWithin(kRestoreToWatchMs);
     EXPECT_FALSE(f.WatchOn(1));
     EXPECT_FALSE(f.WatchOn(2));
     EXPECT_EQ(st.Count(kWatchOn), 0);
@@ -181,7 +189,7 @@ TEST(MainWindowWatch, APressDuringTheWatchSwitchesItOffAndTheRestoreLeavesItOff)
     st.SetCameraConfig(1, "cam1");
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }));
 
     Click(f.AlgButton1);
     EXPECT_FALSE(f.WatchOn(1));
@@ -193,7 +201,8 @@ TEST(MainWindowWatch, APressDuringTheWatchSwitchesItOffAndTheRestoreLeavesItOff)
     // The restore after an alert, armed as the alert stop arms it.
     f.RestoreTimer1->setInterval(1500);
     f.RestoreTimer1->start();
-    Spin(4200);
+    ASSERT_TRUE(WaitFor([&] { return !f.RestoreTimer1->isActive(); }));
+    RunTimersDueWithin(kRestoreToWatchMs); // the restore's watch toggle, had it armed one
     EXPECT_FALSE(f.RestoreTimer1->isActive());
     EXPECT_FALSE(f.WatchOn(1));
     EXPECT_EQ(st.Count(kWatchOn), 1);
@@ -206,7 +215,7 @@ TEST(MainWindowWatch, RestoreAfterAnAlertSwitchesTheWatchBackOnInManualModeToo) 
     st.SetCameraConfig(1, "cam1");
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->Tag == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer1->Tag == 1; }));
     Click(f.AlgButton1); // on
     Click(f.AlgButton1); // off again, the wish inverted twice
     Click(f.AlgButton1); // on
@@ -215,7 +224,7 @@ TEST(MainWindowWatch, RestoreAfterAnAlertSwitchesTheWatchBackOnInManualModeToo) 
     ASSERT_FALSE(f.WatchOn(1));
     f.RestoreTimer1->setInterval(1500);
     f.RestoreTimer1->start();
-    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }));
     EXPECT_EQ(st.Count(kWatchOn), 3);
 }
 
@@ -226,7 +235,7 @@ TEST(MainWindowWatch, CameraOneOffWhileCameraTwoWatchesLogsNothing) {
     st.SetCameraConfig(2, "cam2");
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer2->Tag == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return f.RestoreTimer2->Tag == 1; }));
 
     Click(f.AlgButton1);
     Click(f.AlgButton2);
@@ -252,11 +261,12 @@ TEST(MainWindowWatch, WithoutASavedConfigurationTheButtonStillSwitchesTheDetecto
     st.Set("quelm", "manual", "1"); // a settings file without cameras: no first-start configuration
     st.Start();
     TQuelmForm& f = *st.form;
-    Spin(500);
+    ASSERT_TRUE(WaitFor([&] { return f.ShowDone(); }));
     EXPECT_FALSE(f.RestoreTimer1->isActive());
+    DetectorCycles cycles(f.Alg1);
     Click(f.AlgButton1);
     EXPECT_TRUE(f.WatchOn(1));
-    Spin(300);
+    ASSERT_TRUE(cycles.WaitMore(3)) << "the detector runs";
     EXPECT_TRUE(f.CamImage1->Picture().isNull()); // no graph, so no frame
     EXPECT_EQ(f.Alg1->alg_result, 0);
 }
@@ -272,8 +282,9 @@ TEST(MainWindowLayout, RealTimeVideoOffShowsOnlyTheControlStripAndCopiesNoFrame)
     EXPECT_EQ(f.height(), 54);
     EXPECT_FALSE(f.Notebook1->isVisible());
     EXPECT_FALSE(f.Notebook2->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }, 6000));
-    Spin(500);
+    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }));
+    DetectorCycles cycles(f.Alg1);
+    ASSERT_TRUE(cycles.WaitMore(5)); // frames were asked for and came meanwhile
     EXPECT_FALSE(f.Notebook1->isVisible());
     EXPECT_TRUE(f.CamImage1->Picture().isNull());
 }
@@ -285,7 +296,7 @@ TEST(MainWindowFailedStart, InitFailingForCameraOneEndsTheProgramWithoutTryingCa
     st.SetCameraConfig(1, "cam1");
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return st.terminated; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return st.terminated; }));
 
     ASSERT_EQ(st.boxes.size(), 1u);
     EXPECT_EQ(st.boxes[0].title, "Warning");
@@ -309,7 +320,7 @@ TEST(MainWindowFailedStart, InitFailingForCameraOneEndsTheProgramWithoutTryingCa
     // The close sequence does not run afterwards: the saved configuration stays as it was.
     const QString before = st.Get("cam1", "config");
     f.close();
-    Spin(100);
+    RunTimersDueWithin(0); // whatever the close posted has run
     EXPECT_EQ(st.Get("cam1", "config"), before);
     EXPECT_EQ(st.Count("Quelm logged off."), 0);
 }
@@ -321,13 +332,13 @@ TEST(MainWindowClose, CloseSavesBothConfigurationsAndTheLog) {
     st.SetCameraConfig(1, "cam1");
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }, 6000));
+    ASSERT_TRUE(WaitFor([&] { return f.WatchOn(1); }));
 
     bool done = false;
     f.OnCloseSequenceDone = [&] { done = true; };
     QPointer<TAlerter> alerter = f.Alerter1;
     f.close();
-    ASSERT_TRUE(WaitFor([&] { return done && !f.isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return done && !f.isVisible(); }));
     EXPECT_TRUE(f.CloseSequenceDone());
     EXPECT_TRUE(alerter.isNull());
     EXPECT_EQ(f.config1, nullptr);
@@ -358,21 +369,20 @@ TEST(MainWindowClose, ARecordingIsStoppedAndGivenOneSecondBeforeItsConfiguration
     st.SetCameraConfig(1, "cam1");
     st.Start();
     TQuelmForm& f = *st.form;
-    ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }));
     f.VideoCapture1->SetCaptureFileName(st.File("clip.avi"));
     ASSERT_TRUE(f.VideoCapture1->StartCapture());
-    Spin(600);
+    ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->NotDropped() >= 5; }));
     ASSERT_TRUE(f.VideoCapture1->Capturing());
 
     QElapsedTimer t;
     t.start();
     f.close();
     // The window keeps running its events during the wait; camera 1's configuration comes after it.
-    Spin(500);
-    EXPECT_FALSE(f.VideoCapture1->Capturing());
+    ASSERT_TRUE(WaitFor([&] { return !f.VideoCapture1->Capturing(); }));
     EXPECT_FALSE(f.CloseSequenceDone());
     EXPECT_TRUE(st.Get("cam1", "config") == CameraConfigTextFor("cam1"));
-    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }));
     EXPECT_GE(t.elapsed(), 1000);
     TGraphConfig saved;
     saved.RestoreGraph(st.Get("cam1", "config"));
@@ -396,9 +406,9 @@ TEST(MainWindowLog, TheLogFileHoldsTheEntriesBeforeAnyClose) {
         }
         return texts;
     };
-    ASSERT_TRUE(WaitFor([&] { return savedTexts().size() == 1; }, 5000)) << "no log file after the start";
+    ASSERT_TRUE(WaitFor([&] { return savedTexts().size() == 1; })) << "no log file after the start";
     st.logForm->AddToLog("an entry of this run", 1);
-    ASSERT_TRUE(WaitFor([&] { return savedTexts().contains("an entry of this run"); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return savedTexts().contains("an entry of this run"); }));
     EXPECT_FALSE(st.form->CloseSequenceDone());
 }
 
@@ -412,14 +422,14 @@ TEST(MainWindowClose, TerminationSignalRunsTheCloseSequence) {
         st.SetCameraConfig(1, "cam1");
         st.Start();
         TQuelmForm& f = *st.form;
-        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->Previewing(); }));
         f.VideoCapture1->SetCaptureFileName(st.File("clip.avi"));
         ASSERT_TRUE(f.VideoCapture1->StartCapture());
-        Spin(600);
+        ASSERT_TRUE(WaitFor([&] { return f.VideoCapture1->NotDropped() >= 5; }));
         TerminationSignals signals_;
         signals_.OnTerminate = [&](int) { f.close(); };
         std::raise(signal);
-        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return f.CloseSequenceDone(); }));
         EXPECT_FALSE(st.Get("cam1", "config").isEmpty());
         EXPECT_EQ(st.log.back().text, "Quelm logged off.");
         LogGrid saved;

@@ -30,7 +30,7 @@
 namespace {
 
 using namespace quelm;
-using quelm::test::Spin;
+using quelm::test::RunTimersDueWithin;
 using quelm::test::Station;
 using quelm::test::WaitFor;
 
@@ -94,21 +94,21 @@ TEST(MenuCommands, MenuHoldsEveryItemInOrderWithItsTagAndPopsUpAtTheButton) {
     // The pop-up point: window left + WarningPanel left + X - 160, window top + MenuButton top + Y + 32.
     st.Show();
     f.move(300, 200);
-    Spin(50);
+    RunTimersDueWithin(0); // the move's events have run
     const QRect frame = f.frameGeometry();
     EXPECT_EQ(f.InfMenuPoint(7, 9),
               QPoint(frame.left() + f.WarningPanel->x() + 7 - 160, frame.top() + f.MenuButton->y() + 9 + 32));
     test::Click(f.MenuButton);
-    ASSERT_TRUE(WaitFor([&] { return f.InfoPopupMenu->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return f.InfoPopupMenu->isVisible(); }));
     f.InfoPopupMenu->hide();
     f.InfMenuShow(7, 9);
-    ASSERT_TRUE(WaitFor([&] { return f.InfoPopupMenu->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return f.InfoPopupMenu->isVisible(); }));
     EXPECT_EQ(f.InfoPopupMenu->pos(), f.InfMenuPoint(7, 9));
 
     // The picture: the menu with camera 1's submenu open beside it.
     const QRect item = f.InfoPopupMenu->actionGeometry(f.Camera1->menuAction());
     f.Camera1->popup(f.InfoPopupMenu->mapToGlobal(item.topRight()));
-    ASSERT_TRUE(WaitFor([&] { return f.Camera1->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return f.Camera1->isVisible(); }));
     const QImage menu = f.InfoPopupMenu->grab().toImage();
     const QImage sub = f.Camera1->grab().toImage();
     const QPoint subAt = f.Camera1->pos() - f.InfoPopupMenu->pos();
@@ -183,7 +183,7 @@ TEST(MenuCommands, AboutShowsNameVersionAndContactInOneInformationBox) {
     auto box =
         MakeMessageBox(nullptr, "About", st.boxes[0].text, TMsgDlgType::mtInformation, QMessageBox::Ok);
     box->show();
-    Spin(50);
+    RunTimersDueWithin(0); // the show's layout has run
     EXPECT_TRUE(box->grab().save(test::ScreenshotPath("about.png"), "PNG"));
 }
 
@@ -238,12 +238,15 @@ struct TrayStation {
         st.form->OnTrayAvailable = [trayAvailable] { return trayAvailable; };
         st.form->PasswordTries.Unit = std::chrono::milliseconds(100);
         st.Show();
-        EXPECT_TRUE(WaitFor([&] { return st.form->ShowDone(); }, 5000));
-        Spin(100);
+        EXPECT_TRUE(WaitFor([&] { return st.form->ShowDone(); }));
+        RunTimersDueWithin(0); // what the show posted has run
     }
+    // Minimises the window; where there is a notification area the window hides once the state change
+    // has been handled (a zero timer, which has fired before one started after it).
     void Minimise() {
         st.form->showMinimized();
-        Spin(100);
+        EXPECT_TRUE(WaitFor([&] { return st.form->isMinimized(); }));
+        RunTimersDueWithin(0);
     }
     void Protect(const QString& hash) {
         st.Set("quelm", "UsePass", "1");
@@ -442,9 +445,10 @@ TEST(TrayCommands, ThePromptSpeaksTheChosenLanguageAndCountsTheWaitDownInIt) {
     f.QuelmTrayIconDblClick();
     ASSERT_EQ(t.st.boxes.size(), 1u);
     AtNextPrompt(f, prompts, [&](TPasswordForm& p) {
-        Spin(50);
+        // The countdown shows in the button while the wait of one unit (2 s) runs.
+        EXPECT_TRUE(WaitFor([&] { return p.EnterBtn->text().startsWith("Eingabe ("); }))
+            << p.EnterBtn->text().toStdString();
         EXPECT_FALSE(p.EnterBtn->isEnabled());
-        EXPECT_TRUE(p.EnterBtn->text().startsWith("Eingabe (")) << p.EnterBtn->text().toStdString();
         p.reject();
     });
     f.QuelmTrayIconDblClick();

@@ -485,7 +485,8 @@ TEST(OptionsDialogPictures, MainWindowInTheDarkTheme) {
     Station st;
     st.Set("quelm", "Skin", "Dark");
     st.Start();
-    test::Spin(1500);
+    ASSERT_TRUE(test::WaitFor([&] { return st.form->ShowDone(); }));
+    test::RunTimersDueWithin(0);
     SaveDoc(Framed(st.form.get(), st.form->grab().toImage()), QStringLiteral("main-window-dark.png"));
     ApplyTheme("Light");
 }

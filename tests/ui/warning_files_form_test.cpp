@@ -74,9 +74,11 @@ protected:
     int Slider() const { return form->ProgressTrackBar->value(); }
     Mode PlayerMode() const { return form->MediaPlayer1->GetMode(); }
     // Waits until the slider has moved past ms (the timer follows the playback).
-    bool SliderPasses(int ms, int timeoutMs = 20000) {
-        return WaitFor([&] { return Slider() > ms; }, timeoutMs);
+    bool SliderPasses(int ms) {
+        return WaitFor([&] { return Slider() > ms; });
     }
+    // Runs the event loop until the play timer would have ticked n times, had it run.
+    void TicksPass(int n) { test::RunTimersDueWithin(n * form->PlayTimer->interval()); }
 
     test::TempDir dir;
     std::unique_ptr<TWarningFilesForm> form;
@@ -101,7 +103,7 @@ TEST_F(Browser, LayoutAndFirstRecordSelectedOnLoad) {
     EXPECT_TRUE(form->JvThumbView1->SelectedFile().endsWith("warning_cam1_2026.12.01_100000.jpg"));
     // Thumbnails of the rows in sight arrive without anyone asking for them by name.
     form->show();
-    ASSERT_TRUE(WaitFor([&] { return form->JvThumbView1->Cache()->Count() == 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return form->JvThumbView1->Cache()->Count() == 2; }));
     EXPECT_EQ(form->JvThumbView1->Cache()->Find(form->JvThumbView1->FileAt(1))->size(), QSize(160, 120));
 
     // The keys move through the records as clicks do; Enter plays as a double-click does.
@@ -154,7 +156,7 @@ TEST_F(Browser, PlayPauseResumeStopAndPlayAgainFromTheStart) {
     EXPECT_EQ(PlayerMode(), Mode::Paused);
     EXPECT_FALSE(form->PlayTimer->isActive());
     const int paused = Slider();
-    test::Spin(300);
+    TicksPass(4);
     EXPECT_EQ(Slider(), paused);
     form->PauseBtnClick(); // the second press resumes
     EXPECT_EQ(PlayerMode(), Mode::Playing);
@@ -188,7 +190,7 @@ TEST_F(Browser, PlaysAClipRecordedByTheCaptureComponent) {
         vc.ChooseCompressors("JPEG image encoder", "", false);
         ASSERT_TRUE(vc.Previewing()) << boxes.Texts().join("\n").toStdString();
         ASSERT_TRUE(vc.StartCapture(false));
-        test::Pump(2500);
+        ASSERT_TRUE(test::WaitUntil([&] { return vc.NotDropped() >= 60; })); // two seconds of frames
         ASSERT_TRUE(vc.StopCapture());
     }
     ASSERT_TRUE(test::WriteSnapshot(dir.file("Warning_cam1_2026.12.01_101010.jpg")));
@@ -202,7 +204,7 @@ TEST_F(Browser, PlaysAClipRecordedByTheCaptureComponent) {
     ASSERT_FALSE(decoded.isNull());
     EXPECT_LT(test::PictureDistance(form->VideoPanel->grab().toImage(), decoded), 20.0);
     // Played to its end: the timer finds it.
-    ASSERT_TRUE(WaitFor([&] { return !form->PlayTimer->isActive(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !form->PlayTimer->isActive(); }));
     EXPECT_EQ(Slider(), form->ProgressTrackBar->maximum());
 }
 
@@ -214,16 +216,16 @@ TEST_F(Browser, SliderSeeksOnlyWhenTheUserMovesItAndTheEndIsFound) {
     form->PauseBtnClick();
     // The program's own moves do not seek.
     form->SetSliderPosition(3000);
-    test::Spin(150);
+    TicksPass(2);
     EXPECT_LT(form->MediaPlayer1->Position(), 2500);
     EXPECT_EQ(PlayerMode(), Mode::Paused);
     // A user's move seeks and plays.
     form->ProgressTrackBar->setValue(3100);
     EXPECT_EQ(PlayerMode(), Mode::Playing);
     EXPECT_TRUE(form->PlayTimer->isActive());
-    ASSERT_TRUE(WaitFor([&] { return form->MediaPlayer1->Position() >= 3000; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return form->MediaPlayer1->Position() >= 3000; }));
     // Six ticks without progress at the end: the slider at its maximum, disabled, the timer off.
-    ASSERT_TRUE(WaitFor([&] { return !form->PlayTimer->isActive(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !form->PlayTimer->isActive(); }));
     EXPECT_EQ(Slider(), form->ProgressTrackBar->maximum());
     EXPECT_FALSE(form->ProgressTrackBar->isEnabled());
     EXPECT_GE(form->MediaPlayer1->Position(), 3500); // the clip was not rewound at its end
@@ -242,7 +244,7 @@ TEST_F(Browser, ASecondRecordWhileTheFirstPlaysIsOnlyLoaded) {
     EXPECT_FALSE(form->PlayTimer->isActive());
     EXPECT_FALSE(form->ProgressTrackBar->isEnabled());
     EXPECT_EQ(Slider(), 0);
-    test::Spin(300);
+    TicksPass(4);
     EXPECT_EQ(form->MediaPlayer1->Position(), 0);
     form->WarnFileDblClick();
     EXPECT_EQ(PlayerMode(), Mode::Playing);
@@ -259,7 +261,10 @@ TEST_F(Browser, AShorterClipAfterAPausedLongerOneStartsAtItsBeginning) {
     Select(1); // a paused clip is replaced without a stop; the slider keeps its place
     form->PlayBtnClick();
     EXPECT_EQ(form->ProgressTrackBar->maximum(), static_cast<int>(form->MediaPlayer1->Length()));
-    test::Spin(150);
+    {
+        test::TimeoutCount ticks(form->PlayTimer);
+        ASSERT_TRUE(ticks.WaitMore(2)); // the slider follows the playback meanwhile
+    }
     EXPECT_LT(form->MediaPlayer1->Position(), 1500); // not moved to where the shorter range cut the slider
 }
 
@@ -417,8 +422,8 @@ TEST_F(Browser, Screenshot) {
     form->show();
     form->PlayBtnClick();
     ASSERT_TRUE(SliderPasses(1500));
-    ASSERT_TRUE(WaitFor([&] { return form->JvThumbView1->Cache()->Count() == 6; }, 20000));
-    test::Spin(100);
+    ASSERT_TRUE(WaitFor([&] { return form->JvThumbView1->Cache()->Count() == 6; }));
+    test::RunTimersDueWithin(0); // what the last thumbnail posted has run
     const QImage shot = form->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(825, 597));
     EXPECT_TRUE(shot.save(test::ScreenshotPath("records-browser.png"), "PNG"));
