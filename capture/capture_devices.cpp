@@ -1,6 +1,7 @@
 #include "capture/capture_devices.h"
 #include "capture/gst_handle.h"
 #include "capture/virtual_devices.h"
+#include "core/thread_handover.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -122,9 +123,7 @@ GstBusSyncReply MonitorBusSync(GstBus*, GstMessage* message, gpointer) {
         gst::Device device = gst::Device::Adopt(raw);
         const bool added = type == GST_MESSAGE_DEVICE_ADDED;
         if (device)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [device, added] { DeliverDeviceChange(device, added); },
-                Qt::QueuedConnection);
+            PostTo(QCoreApplication::instance(), [device, added] { DeliverDeviceChange(device, added); });
     }
     gst_message_unref(message);
     return GST_BUS_DROP;

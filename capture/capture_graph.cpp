@@ -4,6 +4,7 @@
 #include "capture/capture_graph.h"
 #include "capture/capture_messages.h"
 #include "capture/video_capture.h"
+#include "core/thread_handover.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
@@ -232,8 +233,7 @@ GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
     const bool due = painted || cb->FAnnounce.load() || now - cb->FLastHandOver.load() >= G_USEC_PER_SEC / 2;
     if (owner && due && !cb->FPending.exchange(true)) {
         cb->FLastHandOver = now;
-        QMetaObject::invokeMethod(
-            owner, [owner] { owner->HandleFrameRenderedQueued(); }, Qt::QueuedConnection);
+        PostTo(owner, [owner] { owner->HandleFrameRenderedQueued(); });
     }
     return GST_FLOW_OK;
 }
@@ -254,12 +254,9 @@ GstBusSyncReply BusSync(GstBus*, GstMessage* message, gpointer data) {
         TVideoCapture* owner = target->Owner;
         const std::uint64_t generation = target->Graph->Generation;
         const std::uint64_t epoch = target->Graph->RunEpoch.load();
-        QMetaObject::invokeMethod(
-            owner,
-            [owner, copy, generation, epoch] {
-                owner->HandleBusMessageQueued(copy.get(), generation, epoch);
-            },
-            Qt::QueuedConnection);
+        PostTo(owner, [owner, copy, generation, epoch] {
+            owner->HandleBusMessageQueued(copy.get(), generation, epoch);
+        });
     }
     // A sync handler that drops a message owns it: without this unref every state change of a pipeline
     // would keep its message, and with it the pipeline, alive for ever.
@@ -368,8 +365,7 @@ bool TSampleGrabberCB::Grab(GstSample* sample, TFrameConverter& converter) {
     }
     TVideoCapture* owner = FOwner;
     if (owner && !FBitmapPending.exchange(true))
-        QMetaObject::invokeMethod(
-            owner, [owner] { owner->HandleBitmapReadyQueued(); }, Qt::QueuedConnection);
+        PostTo(owner, [owner] { owner->HandleBitmapReadyQueued(); });
     return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/ini_file.h"
 #include "core/round.h"
+#include "core/thread_handover.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutexLocker>
 #include <algorithm>
 #include <cstring>
 
@@ -114,7 +114,7 @@ void AlgThread::SaveToIni(const QString& FileName, const QString& Section) const
 }
 
 void AlgThread::Resume() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     if (suspended_) {
         // The first level after the watch comes on is measured between two frames taken after it.
         FreeImages();
@@ -122,7 +122,7 @@ void AlgThread::Resume() {
         staleFrames_ = true;
     }
     suspended_ = false;
-    wake_.wakeAll();
+    wake_.notify_all();
     if (!started_ && !stop_) {
         started_ = true;
         start();
@@ -130,23 +130,23 @@ void AlgThread::Resume() {
 }
 
 void AlgThread::Suspend() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     suspended_ = true;
 }
 
 bool AlgThread::Suspended() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return suspended_;
 }
 
 void AlgThread::RequestStop() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     stop_ = true;
-    wake_.wakeAll();
+    wake_.notify_all();
 }
 
 bool AlgThread::StopRequested() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return stop_;
 }
 
@@ -156,6 +156,7 @@ void AlgThread::Stop() {
     // The worker may be blocked in a hand-over to this thread: run those while waiting.
     while (!wait(QDeadlineTimer(5)))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    HandOverAcquire(this); // the worker's end, which QThread's own wait orders out of sight
     FreeImages();
 }
 
@@ -168,22 +169,16 @@ template <typename Step>
 void AlgThread::HandOver(Step step) {
     // Runs on the GUI thread, where this object lives; the worker blocks until it has run. Once the end
     // is requested the steps do nothing, so they never reach ports that the owner is tearing down.
-    QMetaObject::invokeMethod(
-        this,
-        [this, step] {
-            if (!StopRequested())
-                (this->*step)();
-        },
-        Qt::BlockingQueuedConnection);
+    RunOn(this, [this, step] {
+        if (!StopRequested())
+            (this->*step)();
+    });
 }
 
 bool AlgThread::Pause(int ms) {
-    QMutexLocker lock(&mutex_);
-    const QDeadlineTimer deadline(ms);
-    while (!stop_ && !deadline.hasExpired())
-        wake_.wait(&mutex_, deadline);
-    while (!stop_ && suspended_)
-        wake_.wait(&mutex_);
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_; });
+    wake_.wait(lock, [this] { return stop_ || !suspended_; });
     return !stop_;
 }
 
@@ -202,8 +197,8 @@ void AlgThread::run() {
                 break;
         }
     }
-    QMetaObject::invokeMethod(
-        this, [this] { FreeImages(); }, Qt::QueuedConnection);
+    PostTo(this, [this] { FreeImages(); });
+    HandOverRelease(this);
 }
 
 } // namespace quelm

@@ -13,11 +13,11 @@
 #include "detector/zone_sums.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace quelm {
 
@@ -109,8 +109,10 @@ private:
     std::int64_t FrameZones[MaxZones][MaxZones]{};
     bool staleFrames_ = false; // GUI thread: frames arriving now were asked for before the last Resume
 
-    mutable QMutex mutex_;
-    QWaitCondition wake_;
+    // Standard rather than Qt primitives: a QWaitCondition unlocks and relocks its QMutex inside the Qt
+    // library, out of ThreadSanitizer's sight, while the std ones are seen whole.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
     bool suspended_ = true;
     bool stop_ = false;
     bool started_ = false;

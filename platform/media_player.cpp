@@ -1,6 +1,7 @@
 #include "platform/media_player.h"
 
 #include "capture/gst_handle.h"
+#include "core/thread_handover.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -58,8 +59,7 @@ GstFlowReturn MediaPlayer::Pipeline::TakeSample(GstAppSink* sink, bool preroll, 
     // One note at a time: a slow GUI thread gets the newest picture, not a pile of old ones.
     if (!p->framePending.exchange(true)) {
         MediaPlayer* owner = p->owner;
-        QMetaObject::invokeMethod(
-            owner, [owner] { owner->FrameQueued(); }, Qt::QueuedConnection);
+        PostTo(owner, [owner] { owner->FrameQueued(); });
     }
     return GST_FLOW_OK;
 }
@@ -150,9 +150,7 @@ bool MediaPlayer::Open(const QString& fileName, int openTimeoutMs) {
                     if (first) {
                         MediaPlayer* owner = pipe->owner;
                         const unsigned generation = pipe->generation.load();
-                        QMetaObject::invokeMethod(
-                            owner, [owner, generation, text] { owner->ErrorQueued(generation, text); },
-                            Qt::QueuedConnection);
+                        PostTo(owner, [owner, generation, text] { owner->ErrorQueued(generation, text); });
                     }
                 }
                 gst_message_unref(message);

@@ -1,4 +1,5 @@
 #include "platform/sound_player.h"
+#include "core/thread_handover.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -96,9 +97,7 @@ bool SoundPlayer::PlayFile(const QString& fileName) {
                     }
                     const unsigned generation = self->FGeneration.load();
                     const bool failed = type == GST_MESSAGE_ERROR;
-                    QMetaObject::invokeMethod(
-                        self, [self, generation, failed, text] { self->Ended(generation, failed, text); },
-                        Qt::QueuedConnection);
+                    PostTo(self, [self, generation, failed, text] { self->Ended(generation, failed, text); });
                 }
                 return GST_BUS_DROP;
             },

@@ -1,6 +1,7 @@
 #include "records/event_log.h"
 
 #include "core/safe_file.h"
+#include "core/thread_handover.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -51,8 +52,7 @@ void EventLog::AddToLog(const QString& s, std::uint8_t LRtype) {
         pending_.push_back(std::move(entry));
     }
     if (first) // one drain per batch; entries added meanwhile ride along with it
-        QMetaObject::invokeMethod(
-            this, [this] { Flush(); }, Qt::QueuedConnection);
+        PostTo(this, [this] { Flush(); });
 }
 
 void EventLog::Flush() {
@@ -97,8 +97,7 @@ void EventLog::WriteSaveFile() {
     // The bytes are taken here, on the owning thread; only the disk work goes to the worker.
     writing_ = std::async(std::launch::async, [this, file = saveFile_, bytes = grid_.ToFileBytes()] {
         QString reason = ReplaceFileContent(file, bytes);
-        QMetaObject::invokeMethod(
-            this, [this] { HarvestWrite(false); }, Qt::QueuedConnection);
+        PostTo(this, [this] { HarvestWrite(false); });
         return reason;
     });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/jpeg_errors.h"
+#include "core/thread_handover.h"
 
 namespace quelm {
 
@@ -177,9 +178,7 @@ void ThumbnailCache::Run() {
         const unsigned generation = FGeneration;
         lock.unlock();
         QImage image = LoadThumbnail(name, FBounds);
-        QMetaObject::invokeMethod(
-            this, [this, generation, name, image] { Arrived(generation, name, image); },
-            Qt::QueuedConnection);
+        PostTo(this, [this, generation, name, image] { Arrived(generation, name, image); });
         lock.lock();
         FBusyWith.clear();
     }

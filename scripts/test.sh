@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the format check, the unit and pipeline tests,
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets.
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the tests that cross threads under
+# ThreadSanitizer, and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -41,3 +42,10 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELM_SANITIZE=ON -
   -DQUELM_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# The tests that cross threads under ThreadSanitizer (tests/CMakeLists.txt lists them and why): a data race
+# fails its test. Optimised a little, as ThreadSanitizer runs slowly without it.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQUELM_TSAN=ON \
+  -DQUELM_WERROR=ON -DQUELM_BENCH=OFF
+cmake --build build/tsan -j "$jobs"
+ctest --test-dir build/tsan --output-on-failure -j "$jobs"

@@ -9,6 +9,7 @@
 #include "core/lang_file.h"
 #include "core/program_folder.h"
 #include "core/safe_file.h"
+#include "core/thread_handover.h"
 #include "detector/alg_thread.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
@@ -93,8 +94,7 @@ TQuelmForm::TQuelmForm(QWidget* parent)
     };
     // A mail thread's entry is handed to the GUI thread; once the window is gone, it is dropped.
     FMailLog = std::make_shared<LogLink>([this](const QString& text, std::uint8_t kind) {
-        QMetaObject::invokeMethod(
-            this, [this, text, kind] { AddLog(text, kind); }, Qt::QueuedConnection);
+        PostTo(this, [this, text, kind] { AddLog(text, kind); });
     });
     BuildComponents();
     FFirstStart = !QFile::exists(SettingsFileName());

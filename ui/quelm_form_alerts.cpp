@@ -4,6 +4,7 @@
 #include "alert/record_leftovers.h"
 #include "alert/snapshot.h"
 #include "capture/video_capture.h"
+#include "core/thread_handover.h"
 #include "notify/mail_sender.h"
 #include "notify/phone.h"
 #include "platform/sound_player.h"
@@ -96,8 +97,7 @@ bool TQuelmForm::SaveSnapshot(int N, const QString& path) {
         std::async(std::launch::async, [this, s = std::move(staged), written]() mutable {
             SnapshotResult done = CommitSnapshot(std::move(s));
             written->set_value(done.Written()); // a mail waiting for the snapshot goes on now
-            QMetaObject::invokeMethod(
-                this, [this] { HarvestSnapshots(false); }, Qt::QueuedConnection);
+            PostTo(this, [this] { HarvestSnapshots(false); });
             return done;
         }));
     return true;

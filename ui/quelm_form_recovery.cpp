@@ -5,6 +5,7 @@
 #include "capture/clip_repair.h"
 #include "core/program_folder.h"
 #include "core/safe_file.h"
+#include "core/thread_handover.h"
 #include "ui/quelm_form.h"
 
 #include <QDir>
@@ -52,8 +53,7 @@ void TQuelmForm::RecoverRecords() {
                          .arg(c.clip, c.recording),
                      2});
         }
-        QMetaObject::invokeMethod(
-            this, [this] { HarvestRecovery(false); }, Qt::QueuedConnection);
+        PostTo(this, [this] { HarvestRecovery(false); });
         return notes;
     });
 }

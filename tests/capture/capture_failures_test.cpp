@@ -13,14 +13,33 @@ GstElement* Innermost(GstElement* element) {
 }
 
 // Makes the camera's source post one error from its streaming thread, as a camera does when it is
-// unplugged (a resource read error) or when its stream breaks (a stream error).
-struct FailOnce {
-    GstElement* source;
-    bool resource;
-    std::atomic<bool> armed{true};
+// unplugged (a resource read error) or when its stream breaks (a stream error). The probe's state belongs
+// to the probe, so a streaming thread still in it when the test ends never reaches a finished stack frame.
+class FailOnce {
+public:
+    FailOnce(GstElement* vcap, bool resourceError)
+        : pad(gst_element_get_static_pad(Innermost(vcap), "src")) {
+        auto* trigger = new Trigger{GST_ELEMENT(gst_pad_get_parent(pad)), resourceError};
+        probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, Probe, trigger,
+                                  [](gpointer data) { delete static_cast<Trigger*>(data); });
+    }
+    ~FailOnce() {
+        gst_pad_remove_probe(pad, probe);
+        gst_object_unref(pad);
+    }
+    FailOnce(const FailOnce&) = delete;
+    FailOnce& operator=(const FailOnce&) = delete;
+
+private:
+    struct Trigger {
+        GstElement* source; // a reference of its own
+        bool resource;
+        std::atomic<bool> armed{true};
+        ~Trigger() { gst_object_unref(source); }
+    };
 
     static GstPadProbeReturn Probe(GstPad*, GstPadProbeInfo*, gpointer data) {
-        auto* self = static_cast<FailOnce*>(data);
+        auto* self = static_cast<Trigger*>(data);
         if (!self->armed.exchange(false))
             return GST_PAD_PROBE_OK;
         if (self->resource)
@@ -30,13 +49,8 @@ struct FailOnce {
         return GST_PAD_PROBE_DROP;
     }
 
-    FailOnce(GstElement* vcap, bool resourceError)
-        : source(Innermost(vcap))
-        , resource(resourceError) {
-        GstPad* pad = gst_element_get_static_pad(source, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, Probe, this, nullptr);
-        gst_object_unref(pad);
-    }
+    GstPad* pad;
+    gulong probe = 0;
 };
 
 class CaptureFailures : public testing::Test {
