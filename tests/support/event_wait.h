@@ -40,7 +40,8 @@ inline void RunTimersDueWithin(int ms) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [&fired] { fired = true; });
-    timer.start(ms);
+    // The program's timers are coarse: Qt may fire one up to 5 % of its interval after it falls due.
+    timer.start(ms + ms / 20);
     WaitFor([&fired] { return fired; }, ms + kEventTimeoutMs);
 }
 
