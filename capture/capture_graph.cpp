@@ -602,11 +602,16 @@ bool TVideoCapture::RenderPreview(GstElement* source) {
                 break;
             }
             if (supported && branch(grabber.get())) {
+                gst_element_set_locked_state(grabber.get(), FALSE);
                 connect(grabber.get(), true);
                 return true;
             }
             if (!GST_OBJECT_PARENT(grabber.get()))
                 gst_bin_add(GST_BIN(pipeline), grabber.get());
+            // Unlinked, it would never preroll and hold the whole pipeline short of playing: it stays in
+            // the graph out of its state changes.
+            gst_element_set_state(grabber.get(), GST_STATE_NULL);
+            gst_element_set_locked_state(grabber.get(), TRUE);
             ShowCaptureError("Can't install SampleGrabber. Probably wrong color depth used?", 0);
             // The preview goes on from the tee without the grabber.
             RemoveDownstream(source);
