@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -29,6 +30,13 @@ Span Trim(const QByteArray& text, Span s) {
     while (s.end > s.begin && IsBlank(text[s.end - 1]))
         --s.end;
     return s;
+}
+
+// The text of a name or value. A piece that starts with the bytes of U+FEFF keeps that character: only the
+// file's own first bytes are its byte-order mark, and a name that lost it would never be found again.
+QString Utf8Piece(const QByteArray& text, Span s) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text.constData() + s.begin, s.size()));
 }
 
 // The first c in s, or s.end when there is none.
@@ -108,8 +116,7 @@ std::vector<Line> ParseLines(const QByteArray& text) {
 }
 
 bool NameIs(const QByteArray& text, Span name, const QString& wanted) {
-    return QString::fromUtf8(text.constData() + name.begin, name.size())
-               .compare(wanted, Qt::CaseInsensitive) == 0;
+    return Utf8Piece(text, name).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section's lines are: the header's index and one past its last line (the next header or the end).
@@ -183,7 +190,7 @@ std::optional<QString> FindValue(const QByteArray& text, const QString& section,
         ++value.begin;
         --value.end;
     }
-    return QString::fromUtf8(text.constData() + value.begin, value.size());
+    return Utf8Piece(text, value);
 }
 
 QByteArray Utf8Text(const QByteArray& fileBytes) {
@@ -206,7 +213,7 @@ QStringList KeyNames(const QByteArray& text, const QString& section) {
         return names;
     for (std::size_t i = range->header + 1; i < range->end; ++i)
         if (lines[i].kind == LineKind::Entry)
-            names << QString::fromUtf8(text.constData() + lines[i].name.begin, lines[i].name.size());
+            names << Utf8Piece(text, lines[i].name);
     return names;
 }
 
@@ -214,7 +221,7 @@ QStringList SectionNames(const QByteArray& text) {
     QStringList names;
     for (const Line& line : ParseLines(text))
         if (line.kind == LineKind::Section)
-            names << QString::fromUtf8(text.constData() + line.name.begin, line.name.size());
+            names << Utf8Piece(text, line.name);
     return names;
 }
 

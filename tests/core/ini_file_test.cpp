@@ -186,6 +186,28 @@ TEST(IniWrite, ReplacesOneValueAndKeepsEveryOtherByte) {
     }
 }
 
+TEST(IniWrite, NamesAndValuesStartingWithTheByteOrderMarkCharacterReadBack) {
+    // Found by the fuzzer: a section written as "[\uFEFFs]" was never found again, as the name's first
+    // character was taken for a byte-order mark and dropped. Only the file's own first bytes are one.
+    const QString bom(QChar(0xFEFF));
+    const QByteArray before = "x=y\n";
+    const struct {
+        QString section, key, value;
+    } cases[] = {
+        {bom + "s", "x", "5"},
+        {"s", bom + "k", "5"},
+        {"s", "k", bom + "v"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray after = ini::WithValue(before, c.section, c.key, c.value);
+        EXPECT_EQ(ini::FindValue(after, c.section, c.key), c.value) << after.toStdString();
+        EXPECT_TRUE(ini::SectionNames(after).contains(c.section));
+        EXPECT_TRUE(ini::KeyNames(after, c.section).contains(c.key));
+    }
+    // The file's own mark is still no part of its first name.
+    EXPECT_EQ(ini::FindValue("\xEF\xBB\xBF[s]\nk=v\n", "s", "k"), QString("v"));
+}
+
 TEST(IniWrite, ALastLineEndingInALoneCarriageReturnGetsItsLineFeed) {
     // Found by the fuzzer: the key appended after "[M5\r" used to join that line and read back as missing.
     const struct {
